@@ -31,11 +31,11 @@ inline void NextRequest(int transport, std::uint8_t choice) {
     CSendDataQueue& queue = TheProtocol().Queue();
     queue.Clear();
     const int type = kRequests[choice % kRequests.size()];
-    FrameRecord& tx = m.frames.Tx(transport);
+    FrameRecord& tx = TheProtocol().Frames().Tx(transport);
     if (type == 12) {
         m.settings.meters.wanted = (choice & 0x80) != 0;
-        DetectChange(m);
-        tx = m.frames.Build();
+        DetectChange(m, TheProtocol().Frames().Build());
+        tx = TheProtocol().Frames().Build();
     } else {
         TheProtocol().QueueCommand(type, 1 + (choice >> 4) % kSlotCount);
         queue.Number();
@@ -44,13 +44,13 @@ inline void NextRequest(int transport, std::uint8_t choice) {
         }
         queue.PopInto(tx);
     }
-    ResetRecords(transport, false);
+    TheProtocol().ResetRecords(transport, false);
     tx.replyPending = 1;
-    m.frames.Rx(transport).replyPending = 1;
+    TheProtocol().Frames().Rx(transport).replyPending = 1;
 }
 
 inline void EndRun() {
-    TheProtocol().Queue().Clear();
+    TheProtocol().ClearQueue();
 }
 
 } // namespace kel::fuzz

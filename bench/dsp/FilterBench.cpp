@@ -1,6 +1,7 @@
-// Speed of the filter objects: one band's Recalculate, CommitShadow(false) over every collection,
+// Speed of the filter objects: one band's Recalculate, CommitShadow(TheModel(), false) over every collection,
 // and the precomputed grid against evaluating cos/sin on every call.
 #include "dsp/FilterBank.h"
+#include "support/TestSession.h"
 #include "model/Sections.h"
 
 #include <benchmark/benchmark.h>
@@ -128,21 +129,21 @@ void FillBusyProgram(ProgramImage& img) {
     }
 }
 
-// CommitShadow(false) after a whole program arrived: every filter of every collection re-attached.
+// CommitShadow(TheModel(), false) after a whole program arrived: every filter of every collection re-attached.
 void BM_CommitShadowReloadAll(benchmark::State& state) {
-    InstallFilterBank();
+    InstallFilterBank(TheModel());
     Model& m = TheModel();
     FillDefaultProgram(m.image); // the start-up program, without ResetModel's folders
     if (state.range(0) == 1) {
         FillBusyProgram(m.image);
     }
-    TheFilterBank().BuildAll();
-    for (CKTVEQ* c : TheFilterBank().All()) {
+    (*FilterBankOf(TheModel())).BuildAll();
+    for (CKTVEQ* c : (*FilterBankOf(TheModel())).All()) {
         c->SetPlotRect(kPlot);
     }
     for (auto _ : state) {
-        CommitShadow(false);
-        benchmark::DoNotOptimize(TheFilterBank().Collection(EQ_MUSIC_L, 0).At(0).Curve().data());
+        CommitShadow(TheModel(), false);
+        benchmark::DoNotOptimize((*FilterBankOf(TheModel())).Collection(EQ_MUSIC_L, 0).At(0).Curve().data());
     }
     state.SetLabel(state.range(0) == 1 ? "every band on, crossovers 36 dB" : "start-up program");
 }

@@ -1,5 +1,6 @@
 // Speed of the change detector on an idle model and of the parser on a whole program reply.
 #include "model/Model.h"
+#include "support/TestSession.h"
 #include "model/Sections.h"
 #include "protocol/CommandTables.h"
 #include "protocol/Protocol.h"
@@ -15,10 +16,10 @@ using namespace kel;
 
 // Working and shadow equal: every call scans the whole table and builds a meter poll.
 void BM_DetectChangeIdle(benchmark::State& state) {
-    ResetModel();
-    CommitShadow(true);
+    ResetModel(test::CurrentSession());
+    CommitShadow(TheModel(), true);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(DetectChange(TheModel()));
+        benchmark::DoNotOptimize(DetectChange(TheModel(), TheProtocol().Frames().Build()));
         benchmark::ClobberMemory();
     }
 }
@@ -41,20 +42,20 @@ std::vector<std::uint8_t> ProgramReply() {
 
 // A whole 2719-byte reply for slot 7 in one piece: collect, validate, store into the slot.
 void BM_FeedProgramReply(benchmark::State& state) {
-    ResetModel();
+    ResetModel(test::CurrentSession());
     Model& m = TheModel();
     m.settings.transportType = TRANSPORT_NET;
     const std::vector<std::uint8_t> reply = ProgramReply();
     int accepted = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        FrameRecord& tx = m.frames.netTx;
+        FrameRecord& tx = TheProtocol().Frames().netTx;
         tx.SetCount(kCountPlain);
         tx.frame[4] = CMD_READ_PROGRAM;
         tx.frame[5] = 7;
         state.ResumeTiming();
         accepted +=
-            TheProtocol().FeedBytes(TheModel(), TRANSPORT_NET, reply.data(), static_cast<int>(reply.size()));
+            TheProtocol().FeedBytes(TRANSPORT_NET, reply.data(), static_cast<int>(reply.size()));
     }
     if (accepted != static_cast<int>(state.iterations())) {
         state.SkipWithError("reply refused");

@@ -6,6 +6,7 @@
 //   changing ten times a second (every look finds news, so every stream gets every message). The pages
 //   run in a child process, so the figure is the service's alone.
 #include "emulator/DeviceEngine.h"
+#include "support/TestSession.h"
 #include "emulator/PtyServer.h"
 #include "emulator/UdpServer.h"
 #include "model/Model.h"
@@ -14,7 +15,7 @@
 #include "protocol/CommandTables.h"
 #include "remote/RemoteServer.h"
 #include "transport/LinkBenchKit.h"
-#include "transport/LinkSettings.h"
+#include "model/LinkSettings.h"
 #include "transport/NetPort.h"
 #include "transport/SerialPort.h"
 
@@ -85,7 +86,7 @@ void BM_FaderToFrame(benchmark::State& state) {
     for (auto _ : state) {
         StampingEmulator emulator(link, CMD_MASTER_VOLUME);
         PrepareModel(link);
-        remote::RemoteServer server(remote::RemoteOptions{});
+        remote::RemoteServer server(test::CurrentSession(), remote::RemoteOptions{});
         std::string error;
         AppLink app;
         if (emulator.Where().empty() || !server.Start(error) || !app.Open(link, emulator.Where())) {
@@ -130,7 +131,7 @@ void BM_FaderToFrame(benchmark::State& state) {
         state.counters["floor_p90_ms"] = direct[kEdits * 9 / 10];
         state.counters["floor_max_ms"] = direct.back();
     }
-    ResetLinkSettings();
+    TheModel().link.Reset();
 }
 
 // The pages: `count` live streams in a child process, reading until terminated; the number of messages
@@ -181,7 +182,7 @@ void BM_LiveStreamsCpu(benchmark::State& state) {
             return;
         }
         PrepareModel(LINK_UDP);
-        remote::RemoteServer server(remote::RemoteOptions{});
+        remote::RemoteServer server(test::CurrentSession(), remote::RemoteOptions{});
         std::string error;
         if (!server.Start(error)) {
             state.SkipWithError(error.c_str());

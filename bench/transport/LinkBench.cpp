@@ -5,6 +5,7 @@
 // The idle run lasts KELVANE_LINK_BENCH_SECONDS (default 60) per link; its emulator runs in a child
 // process, so the CPU figure is the polling application's alone.
 #include "LinkBenchKit.h"
+#include "support/TestSession.h"
 #include "emulator/DeviceEngine.h"
 #include "emulator/PtyServer.h"
 #include "emulator/UdpServer.h"
@@ -14,7 +15,7 @@
 #include "model/Timing.h"
 #include "protocol/CommandTables.h"
 #include "protocol/Protocol.h"
-#include "transport/LinkSettings.h"
+#include "model/LinkSettings.h"
 #include "transport/NetPort.h"
 #include "transport/SerialPort.h"
 
@@ -108,7 +109,7 @@ void BM_IdlePollingCpu(benchmark::State& state) {
         ::kill(emulator, SIGTERM);
         ::waitpid(emulator, nullptr, 0);
     }
-    ResetLinkSettings();
+    TheModel().link.Reset();
 }
 
 void BM_EditToDeviceLatency(benchmark::State& state) {
@@ -151,7 +152,7 @@ void BM_EditToDeviceLatency(benchmark::State& state) {
         state.counters["p90_ms"] = latencies[kEdits * 9 / 10];
         state.counters["max_ms"] = latencies.back();
     }
-    ResetLinkSettings();
+    TheModel().link.Reset();
 }
 
 BENCHMARK(BM_IdlePollingCpu)

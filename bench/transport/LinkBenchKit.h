@@ -3,12 +3,13 @@
 #pragma once
 
 #include "emulator/DeviceEngine.h"
+#include "support/TestSession.h"
 #include "emulator/PtyServer.h"
 #include "emulator/UdpServer.h"
 #include "model/Model.h"
 #include "model/Sections.h"
 #include "model/Timing.h"
-#include "transport/LinkSettings.h"
+#include "model/LinkSettings.h"
 #include "transport/NetPort.h"
 #include "transport/SerialPort.h"
 
@@ -28,10 +29,10 @@ enum Link : int { LINK_UDP = 0, LINK_PTY = 1 };
 
 // The idle connection the application keeps after its initial read.
 inline void PrepareModel(Link link) {
-    timing::SetScale(1.0);
+    TheModel().timing.Set(1.0);
     ImageLockGuard lock(ImageLock());
-    ResetModel();
-    CommitShadow(true);
+    ResetModel(test::CurrentSession());
+    CommitShadow(TheModel(), true);
     TheModel().settings.transportType = link == LINK_UDP ? TRANSPORT_NET : TRANSPORT_SERIAL;
     TheModel().connection.connected = 1;
 }
@@ -41,7 +42,7 @@ class AppLink {
   public:
     bool Open(Link link, const std::string& where) {
         if (link == LINK_UDP) {
-            return SetDevicePort(std::stoi(where)) && m_net.Open() && m_net.Start();
+            return TheModel().link.SetDevicePort(std::stoi(where)) && m_net.Open() && m_net.Start();
         }
         return m_serial.Open(where) && m_serial.Start();
     }
@@ -51,8 +52,8 @@ class AppLink {
     }
 
   private:
-    CNetPort m_net;
-    CSerialPort m_serial;
+    CNetPort m_net{test::CurrentSession()};
+    CSerialPort m_serial{test::CurrentSession()};
 };
 
 inline double CpuSeconds() {

@@ -3,6 +3,7 @@
 // as the window's edits and refreshes do, and records each wait; `busy_percent` is the share of tries
 // that found the lock held.
 #include "LinkBenchKit.h"
+#include "support/TestSession.h"
 
 #include "protocol/CommandTables.h"
 #include "protocol/Protocol.h"
@@ -85,7 +86,7 @@ void BM_LockWaitIdle(benchmark::State& state) {
         probe.Report(state);
         app.Close();
     }
-    ResetLinkSettings();
+    TheModel().link.Reset();
 }
 
 // One program written to the device (its long pause included), as "Import" does.
@@ -113,7 +114,7 @@ void BM_LockWaitWritingProgram(benchmark::State& state) {
         probe.Report(state);
         app.Close();
     }
-    ResetLinkSettings();
+    TheModel().link.Reset();
 }
 
 BENCHMARK(BM_LockWaitIdle)->ArgName("pty")->Arg(LINK_UDP)->Arg(LINK_PTY)->Iterations(1)->Unit(benchmark::kSecond);

@@ -1,7 +1,9 @@
 // EQ graph benchmarks: a full repaint of the music page's graph (grid, curve, area, 17 markers, label), with
 // and without the "EQ BYPASS" overlay, and one step of a band drag on the music page (band recalculation,
 // the page's reaction, curve sum and repaint).
+#include "ui/TestHost.h"
 #include "controls/CFStatic.h"
+#include "support/TestSession.h"
 #include "controls/DialogUnits.h"
 #include "controls/Skin.h"
 #include "dsp/FilterBank.h"
@@ -42,10 +44,10 @@ void ShapeMusicEq() {
 
 struct Fixture {
     Fixture() {
-        ResetModel();
+        ResetModel(test::CurrentSession());
         TheModel().settings.operatingMode = 1;
         ShapeMusicEq();
-        page = std::make_unique<CMusicDlg>(nullptr, nullptr);
+        page = std::make_unique<CMusicDlg>(nullptr, &uitest::TestHost());
         page->resize(DialogUnits::Get().Size(715, 359));
         page->show();
         page->Refresh();

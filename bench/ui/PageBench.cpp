@@ -18,7 +18,7 @@ using namespace kel;
 
 namespace {
 
-WindowCore g_core; // off line: neither measurement depends on the link
+WindowCore g_core{test::CurrentSession()}; // off line: neither measurement depends on the link
 std::unique_ptr<CTarnDlg> g_window;
 
 // One window for every benchmark: off line, shown and exposed; closed before the application ends.

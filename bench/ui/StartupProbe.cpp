@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
         QObject::connect(poll, &QTimer::timeout, &app, [&] {
             CShow_Dlg& p = window.Progress();
             sawBar = sawBar || (p.isVisible() && p.BarShown());
-            const bool done = sawBar && !p.isVisible() && TheModel().connection.connected != 0;
+            const bool done = sawBar && !p.isVisible() && core->GetSession().model.connection.connected != 0;
             if (done || clock.elapsed() > 60000) {
                 const long long figure = connect ? clock.elapsed() : ResidentKiB();
                 Report(fd, (done ? (connect ? "connected " : "rss ") : "timeout ") + std::to_string(figure));

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "controls/Skin.h"
+#include "support/TestSession.h"
 #include "dsp/FilterBank.h"
 #include "model/Sections.h"
 
@@ -27,8 +28,8 @@ inline int RunUiBenchmarks(int argc, char** argv, void (*beforeExit)() = nullptr
     if (::mkdtemp(dir.data()) == nullptr || ::chdir(dir.c_str()) != 0) {
         return 1;
     }
-    InstallFilterBank();
-    ResetModel();
+    InstallFilterBank(TheModel());
+    ResetModel(test::CurrentSession());
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     InstallSkinLook(app);

@@ -1,6 +1,7 @@
 // Window benchmarks: start-up to the first painted window and resident memory after the initial read (a
 // fresh `kelvane --demo` process each time, see StartupProbe.cpp), and a full repaint of the window.
 #include "app/App.h"
+#include "support/TestSession.h"
 #include "app/Show_Dlg.h"
 #include "app/TarnDlg.h"
 #include "app/WindowCore.h"
@@ -158,10 +159,10 @@ BENCHMARK(BM_FullRepaint)->Unit(benchmark::kMicrosecond);
 // lateness is how long the UI thread was busy or waiting (for ImageLock, say) when it should have answered.
 void BM_AnswerWhileSyncSwitched(benchmark::State& state) {
     for (auto _ : state) {
-        timing::SetScale(1.0);
+        TheModel().timing.Set(1.0);
         AppOptions options;
         options.demo = true;
-        std::unique_ptr<WindowCore> core = StartCore(options);
+        std::unique_ptr<WindowCore> core = StartCore(options, &test::CurrentSession());
         CTarnDlg::Settings settings;
         settings.screenSize = QSize(1920, 1080);
         CTarnDlg window(*core, settings);

@@ -1,5 +1,6 @@
 // libFuzzer target: all-presets files (.dat, both layouts) through the range check, the import and the dump.
 #include "FileFuzz.h"
+#include "../FuzzModel.h"
 
 #include <cstring>
 
@@ -27,11 +28,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Apply(patch, file);
 
     const bool inRange = !CheckAllPresetsFile(file).has_value();
-    const FileResult loaded = LoadAllPresetsBytes(file);
+    const FileResult loaded = LoadAllPresetsBytes(fuzz::FuzzSession(), file);
     if ((loaded == FileResult::Done) != inRange) {
         __builtin_trap(); // the import and the check disagree
     }
-    if (loaded == FileResult::Done && (CheckAllPresetsFile(SerializeAll()) || CheckProgram(TheModel().image))) {
+    if (loaded == FileResult::Done && (CheckAllPresetsFile(SerializeAll(TheModel())) || CheckProgram(TheModel().image))) {
         __builtin_trap(); // the program would write a file it refuses
     }
     if (patch.dump) {

@@ -51,7 +51,7 @@ inline void Apply(const Patch& patch, std::vector<std::uint8_t>& file) {
 }
 
 inline void Finish() {
-    TheProtocol().Queue().Clear();
+    TheProtocol().ClearQueue();
     TheModel().connection.connected = 0;
 }
 

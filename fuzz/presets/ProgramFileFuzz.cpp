@@ -1,5 +1,6 @@
 // libFuzzer target: program files (.dia) through the range check, the import and the dump.
 #include "FileFuzz.h"
+#include "../FuzzModel.h"
 
 #include "presets/ProgramFile.h"
 
@@ -20,11 +21,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Apply(patch, file);
 
     const bool inRange = !CheckProgramFile(file).has_value();
-    const FileResult loaded = LoadProgramBytes(file);
+    const FileResult loaded = LoadProgramBytes(fuzz::FuzzSession(), file);
     if ((loaded == FileResult::Done) != inRange) {
         __builtin_trap(); // the import and the check disagree
     }
-    if (loaded == FileResult::Done && CheckProgramFile(SerializeProgram())) {
+    if (loaded == FileResult::Done && CheckProgramFile(SerializeProgram(TheModel()))) {
         __builtin_trap(); // the program would write a file it refuses
     }
     if (patch.dump) {

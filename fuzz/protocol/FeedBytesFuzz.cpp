@@ -1,5 +1,6 @@
 // libFuzzer target: random pieces fed to the receive parser, answering a random request.
 #include "model/Model.h"
+#include "../FuzzModel.h"
 #include "model/Sections.h"
 #include "protocol/Protocol.h"
 
@@ -16,7 +17,7 @@ constexpr std::size_t kControlBytes = 5;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace kel;
     static const bool ready = [] {
-        ResetModel();
+        ResetModel(fuzz::FuzzSession());
         return true;
     }();
     (void)ready;
@@ -28,8 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     m.settings.transportType = static_cast<TransportType>(transport);
     m.settings.meters.wanted = (data[3] & 1) != 0;
     m.settings.meters.ready = 1;
-    ResetRecords(transport, true);
-    FrameRecord& tx = m.frames.Tx(transport);
+    TheProtocol().ResetRecords(transport, true);
+    FrameRecord& tx = TheProtocol().Frames().Tx(transport);
     tx.SetCount(3);
     tx.frame[4] = data[1];
     tx.frame[5] = data[2];
@@ -42,9 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t piece = 1 + seed % 64;
     while (pos < size) {
         const std::size_t n = piece < size - pos ? piece : size - pos;
-        TheProtocol().FeedBytes(TheModel(), transport, data + pos, static_cast<int>(n));
-        if (m.frames.Rx(transport).error != 0) {
-            ResetRecords(transport, false); // as a transport does before a retry
+        TheProtocol().FeedBytes(transport, data + pos, static_cast<int>(n));
+        if (TheProtocol().Frames().Rx(transport).error != 0) {
+            TheProtocol().ResetRecords(transport, false); // as a transport does before a retry
         }
         pos += n;
         piece = 1 + (piece * 31 + seed) % 300;

@@ -2,6 +2,7 @@
 // go to the parser as CSerialPort's receive step hands them, across a run of real requests: a refused
 // or corrupt reply is retried once, then the exchange is given up and the next request starts.
 #include "../ExchangeFuzz.h"
+#include "../FuzzModel.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace kel;
@@ -18,8 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     while (pos < size) {
         const std::size_t n = std::min(piece, size - pos);
         ImageLockGuard lock(ImageLock());
-        FrameRecord& rx = TheModel().frames.serialRx;
-        const int accepted = TheProtocol().FeedBytes(TheModel(), TRANSPORT_SERIAL, data + pos, static_cast<int>(n));
+        FrameRecord& rx = TheProtocol().Frames().serialRx;
+        const int accepted = TheProtocol().FeedBytes(TRANSPORT_SERIAL, data + pos, static_cast<int>(n));
         pos += n;
         piece = 1 + (piece * 41 + seed) % 600;
         if (accepted) {
@@ -29,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (failures > kMaxReadFailures) {
                 fuzz::NextRequest(TRANSPORT_SERIAL, static_cast<std::uint8_t>(seed + pos));
             } else {
-                ResetRecords(TRANSPORT_SERIAL, false);
+                TheProtocol().ResetRecords(TRANSPORT_SERIAL, false);
                 rx.failureCounter = static_cast<std::uint8_t>(failures);
             }
         }

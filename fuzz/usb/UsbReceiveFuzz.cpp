@@ -2,6 +2,7 @@
 // their payload, collected as the bridge's reader does and handed to the parser as CUsbPort's receive
 // step does, across a run of real requests.
 #include "../ExchangeFuzz.h"
+#include "../FuzzModel.h"
 
 #include "transport/usb/BridgeBackend.h"
 #include "transport/usb/ByteRing.h"
@@ -35,9 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             continue;
         }
         ImageLockGuard lock(ImageLock());
-        const int accepted = TheProtocol().FeedBytes(TheModel(), TRANSPORT_USB, readBuffer.data(), static_cast<int>(length));
-        if (TheModel().frames.usbRx.error) {
-            ResetRecords(TRANSPORT_USB, false); // the transport fails; the next run starts afresh
+        const int accepted = TheProtocol().FeedBytes(TRANSPORT_USB, readBuffer.data(), static_cast<int>(length));
+        if (TheProtocol().Frames().usbRx.error) {
+            TheProtocol().ResetRecords(TRANSPORT_USB, false); // the transport fails; the next run starts afresh
         } else if (accepted) {
             received->Clear(); // CH9326ClearThreadData after an accepted reply
             fuzz::NextRequest(TRANSPORT_USB, static_cast<std::uint8_t>(data[0] + pos));

@@ -31,11 +31,12 @@ bool HaveDisplay() {
     return false;
 }
 
-std::unique_ptr<WindowCore> StartCore(const AppOptions& options) {
-    std::unique_ptr<WindowCore> core = MakeWindowCore(options);
+std::unique_ptr<WindowCore> StartCore(const AppOptions& options, Session* shared) {
+    std::unique_ptr<WindowCore> core = MakeWindowCore(options, shared);
     core->Startup();
-    InstallFilterBank(); // the EQ curves follow the image from the first ResetModel on
-    ResetModel();
+    Session& session = core->GetSession();
+    InstallFilterBank(session.model); // the EQ curves follow the image from the first ResetModel on
+    ResetModel(session);
     return core;
 }
 
@@ -72,7 +73,7 @@ int RunApplication(int argc, char** argv) {
     InstallSkinLook(app);
 
     std::unique_ptr<WindowCore> core = StartCore(options);
-    CreateModeFolder();
+    CreateModeFolder(core->GetSession().model);
     CTarnDlg::Settings settings;
     settings.language = options.language;
     CTarnDlg window(*core, settings);

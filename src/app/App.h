@@ -9,7 +9,8 @@
 namespace kel {
 
 // Steps 3 to 5 of the start-up: the core (links' libraries, log), the filter bank, ResetModel.
-std::unique_ptr<WindowCore> StartCore(const AppOptions& options);
+// The core works on its own session, or (tests) on `shared`.
+std::unique_ptr<WindowCore> StartCore(const AppOptions& options, Session* shared = nullptr);
 
 // The whole program; returns the exit code.
 int RunApplication(int argc, char** argv);

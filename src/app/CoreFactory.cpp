@@ -7,7 +7,6 @@
 #include "emulator/DeviceEngine.h"
 #include "model/AppHooks.h"
 #include "presets/PresetFiles.h"
-#include "protocol/ProgressLog.h"
 #include "protocol/Protocol.h"
 #include "transport/usb/Ch9326.h"
 #include "transport/usb/EnginePeer.h"
@@ -31,17 +30,19 @@ LinkOptions LinksOf(const AppOptions& o) {
 
 class LiveWindowCore : public WindowCore {
   public:
-    explicit LiveWindowCore(const AppOptions& options) : m_demo(options.demo), m_links(LinksOf(options)) {
+    LiveWindowCore(const AppOptions& options, Session* shared)
+        : WindowCore(shared), m_demo(options.demo), m_links(GetSession(), LinksOf(options)), m_connection(GetSession(), m_links) {
         std::string error;
-        if (!ApplyLinkOptions(LinksOf(options), error)) {
+        if (!ApplyLinkOptions(GetSession().model.link, LinksOf(options), error)) {
             std::fprintf(stderr, "kelvane: %s\n", error.c_str());
         }
     }
 
     void Startup() override {
-        TheProgressLog().Open("ss.txt");
+        GetSession().model.log.Open("ss.txt");
         if (m_demo) {
             bridge::UseSimulatedBridge(true);
+            bridge::SetTimingScale(GetSession().model.timing.Factor()); // the demo's bridge is the window's
         }
         CH9326DllInt();
         if (m_demo) {
@@ -53,9 +54,9 @@ class LiveWindowCore : public WindowCore {
     void OnTransportFailed(int type, int rescan) override { m_connection.OnTransportFailed(type, rescan); }
     void OnIdentifyReply() override { m_connection.OnIdentifyReply(); }
     void OnAllPresetsReceived() override { m_connection.OnAllPresetsReceived(); }
-    void DeviceCommand(int type, int slot) override { TheProtocol().DeviceCommand(type, slot); }
-    void SaveAllPresets() override { ExportAll(); }
-    void WindowOpened() override { TheProgressLog().WriteHeader(); }
+    void DeviceCommand(int type, int slot) override { GetSession().protocol.DeviceCommand(type, slot); }
+    void SaveAllPresets() override { ExportAll(GetSession()); }
+    void WindowOpened() override { GetSession().model.log.WriteHeader(); }
     void Shutdown() override {
         if (m_connection.Connected()) {
             m_connection.Disconnect();
@@ -65,14 +66,14 @@ class LiveWindowCore : public WindowCore {
   private:
     bool m_demo;
     TransportLinks m_links;
-    CConnection m_connection{m_links};
+    CConnection m_connection;
     std::shared_ptr<DeviceEngine> m_engine; // the demo's processor
 };
 
 } // namespace
 
-std::unique_ptr<WindowCore> MakeWindowCore(const AppOptions& options) {
-    return std::make_unique<LiveWindowCore>(options);
+std::unique_ptr<WindowCore> MakeWindowCore(const AppOptions& options, Session* shared) {
+    return std::make_unique<LiveWindowCore>(options, shared);
 }
 
 } // namespace kel

@@ -8,6 +8,7 @@
 
 namespace kel {
 
-std::unique_ptr<WindowCore> MakeWindowCore(const AppOptions& options);
+// The core over its own session, or (tests) over `shared`.
+std::unique_ptr<WindowCore> MakeWindowCore(const AppOptions& options, Session* shared = nullptr);
 
 } // namespace kel

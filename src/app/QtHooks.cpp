@@ -117,8 +117,9 @@ void CQtHooks::BeginProgress(int total) {
     std::vector<TransferStep> steps;
     {
         // The numbered frames are the queue as it stands now (the caller has just numbered it).
-        ImageLockGuard lock(ImageLock());
-        steps = TransferSteps(TheProtocol().Queue());
+        Session& session = m_core.GetSession();
+        ImageLockGuard lock(session.ImageLock());
+        steps = TransferSteps(session.protocol.Queue());
     }
     if (static_cast<int>(steps.size()) != total) {
         steps.clear(); // not the frames the bar counts: no step line

@@ -4,6 +4,7 @@
 #include "app/TarnDlg.h"
 #include "model/Messages.h"
 #include "model/Model.h"
+#include "protocol/Session.h"
 #include "remote/RemoteToken.h"
 
 #include <QAction>
@@ -37,8 +38,8 @@ constexpr Text kLocalNote = {
     "仅本机可访问（127.0.0.1）。按 Ctrl+R 可再次显示本窗口。",
     "Reachable from this computer only (127.0.0.1). Ctrl+R shows this window again."};
 
-QString Pick(const Text& t) {
-    return QString::fromUtf8(TheModel().settings.languageFlag != 0 ? t.zh : t.en);
+QString Pick(const Model& m, const Text& t) {
+    return QString::fromUtf8(m.settings.languageFlag != 0 ? t.zh : t.en);
 }
 
 constexpr int kQrScale = 6;
@@ -68,8 +69,8 @@ QImage CRemoteDlg::QrImage(const QString& text, int scale) {
     return image;
 }
 
-CRemoteDlg::CRemoteDlg(const QString& url, bool withToken, QWidget* parent)
-    : QDialog(parent), m_url(url), m_withToken(withToken) {
+CRemoteDlg::CRemoteDlg(const Model& model, const QString& url, bool withToken, QWidget* parent)
+    : QDialog(parent), m_model(model), m_url(url), m_withToken(withToken) {
     setObjectName(QStringLiteral("remoteDisplay"));
     auto* layout = new QVBoxLayout(this);
     m_caption = new QLabel(this);
@@ -93,9 +94,9 @@ CRemoteDlg::CRemoteDlg(const QString& url, bool withToken, QWidget* parent)
 }
 
 void CRemoteDlg::ApplyLanguage() {
-    setWindowTitle(Pick(kTitle));
-    m_caption->setText(Pick(kCaption));
-    m_note->setText(Pick(m_withToken ? kTokenNote : kLocalNote));
+    setWindowTitle(Pick(m_model, kTitle));
+    m_caption->setText(Pick(m_model, kCaption));
+    m_note->setText(Pick(m_model, m_withToken ? kTokenNote : kLocalNote));
 }
 
 std::unique_ptr<RemoteHost> RemoteHost::Start(CTarnDlg& window, const std::string& listen,
@@ -116,7 +117,7 @@ std::unique_ptr<RemoteHost> RemoteHost::Start(CTarnDlg& window, const std::strin
         }
         options.token = *token;
     }
-    auto server = std::make_unique<remote::RemoteServer>(options);
+    auto server = std::make_unique<remote::RemoteServer>(window.GetSession(), options);
     if (!server->Start(error)) {
         return nullptr;
     }
@@ -126,7 +127,7 @@ std::unique_ptr<RemoteHost> RemoteHost::Start(CTarnDlg& window, const std::strin
 RemoteHost::RemoteHost(CTarnDlg& window, std::unique_ptr<remote::RemoteServer> server)
     : m_window(window), m_server(std::move(server)) {
     const QString url = QString::fromStdString(m_server->PageUrl());
-    m_display = new CRemoteDlg(url, url.contains(QStringLiteral("?token=")), &window);
+    m_display = new CRemoteDlg(window.GetSession().model, url, url.contains(QStringLiteral("?token=")), &window);
     auto* show = new QAction(&window);
     show->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
     show->setShortcutContext(Qt::WindowShortcut);
@@ -135,7 +136,7 @@ RemoteHost::RemoteHost(CTarnDlg& window, std::unique_ptr<remote::RemoteServer> s
     window.installEventFilter(this);
     // A phone's edit: the window shows the model again, on its own thread.
     CTarnDlg* target = &window;
-    m_editListener = TheModel().edits.Add([target](const ModelChange& change) {
+    m_editListener = window.GetSession().model.edits.Add([target](const ModelChange& change) {
         if (change.origin != EditOrigin::Remote) {
             return;
         }
@@ -150,7 +151,7 @@ RemoteHost::RemoteHost(CTarnDlg& window, std::unique_ptr<remote::RemoteServer> s
 }
 
 RemoteHost::~RemoteHost() {
-    TheModel().edits.Remove(m_editListener);
+    m_window.GetSession().model.edits.Remove(m_editListener);
     m_window.removeEventFilter(this);
     m_server->Stop(); // before the model and the window go
 }

@@ -16,18 +16,21 @@ class QLabel;
 
 namespace kel {
 
+struct Model;
+
 class CTarnDlg;
 
 // The address as text and as a QR code, in the window's language.
 class CRemoteDlg : public QDialog {
   public:
-    CRemoteDlg(const QString& url, bool withToken, QWidget* parent);
+    CRemoteDlg(const Model& model, const QString& url, bool withToken, QWidget* parent);
     void ApplyLanguage();
     // The QR code of `text`, `scale` pixels a module with a four-module quiet zone; null when it cannot be
     // made.
     static QImage QrImage(const QString& text, int scale);
 
   private:
+    const Model& m_model;
     QString m_url;
     bool m_withToken;
     QLabel* m_caption;

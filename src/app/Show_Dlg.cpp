@@ -25,7 +25,7 @@ QRect DluRect(const tarn::DluRect& r) {
 }
 
 // The step line of a frame: a single frame by name, a run with its count.
-QString StepLine(const TransferStep& step) {
+QString StepLine(const Model& m, const TransferStep& step) {
     struct Line {
         int command;
         texts::Pair single;
@@ -43,11 +43,11 @@ QString StepLine(const TransferStep& step) {
             continue;
         }
         if (step.count > 1 || line.command == CMD_READ_NAME) {
-            return texts::Pick(line.run).arg(step.ordinal).arg(step.count);
+            return texts::Pick(m, line.run).arg(step.ordinal).arg(step.count);
         }
-        return texts::Pick(line.single);
+        return texts::Pick(m, line.single);
     }
-    return texts::Pick(texts::kTransferCaption);
+    return texts::Pick(m, texts::kTransferCaption);
 }
 
 } // namespace
@@ -72,7 +72,8 @@ std::vector<TransferStep> TransferSteps(const CSendDataQueue& queue) {
     return steps;
 }
 
-CShow_Dlg::CShow_Dlg(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint), m_owner(owner) {
+CShow_Dlg::CShow_Dlg(QWidget* owner, const Model& model)
+    : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint), m_owner(owner), m_model(model) {
     setWindowModality(Qt::WindowModal);
     setFixedSize(DluRect(tarn::kShowDlgSize).size());
     m_caption = new QLabel(this);
@@ -100,8 +101,8 @@ CShow_Dlg::CShow_Dlg(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::Frameless
     m_bar->setTextVisible(false);
     m_bar->setRange(0, 100);
     m_bar->setValue(0);
-    m_busyTimer.setInterval(TimerMs(timing::kBusyTimer));
-    m_lookupTimer.setInterval(TimerMs(timing::kLookupTimer));
+    m_busyTimer.setInterval(TimerMs(timing::kBusyTimer, m_model.timing));
+    m_lookupTimer.setInterval(TimerMs(timing::kLookupTimer, m_model.timing));
     m_delay.setSingleShot(true);
     connect(&m_busyTimer, &QTimer::timeout, this, [this] { OnBusyTimer(); });
     connect(&m_lookupTimer, &QTimer::timeout, this, [this] { OnLookupTimer(); });
@@ -137,7 +138,7 @@ void CShow_Dlg::SetCaption(const QString& caption) {
 
 void CShow_Dlg::ShowStep(int position) {
     if (position >= 0 && position < static_cast<int>(m_steps.size())) {
-        m_step->setText(StepLine(m_steps[static_cast<std::size_t>(position)]));
+        m_step->setText(StepLine(m_model, m_steps[static_cast<std::size_t>(position)]));
     }
 }
 
@@ -179,8 +180,8 @@ void CShow_Dlg::ShowForm() {
 }
 
 void CShow_Dlg::ShowLookup() {
-    m_text->setText(texts::Pick(texts::kLookupText));
-    SetCaption(texts::Pick(texts::kLookupCaption));
+    m_text->setText(texts::Pick(m_model, texts::kLookupText));
+    SetCaption(texts::Pick(m_model, texts::kLookupCaption));
     m_step->hide();
     m_bar->hide();
     m_bar->setValue(0);
@@ -210,7 +211,7 @@ void CShow_Dlg::BeginProgress(int total, std::vector<TransferStep> steps) {
     m_bar->setValue(0);
     CentreOnOwner();
     SetOwnerDisabled(true);
-    SetCaption(texts::Pick(texts::kTransferCaption));
+    SetCaption(texts::Pick(m_model, texts::kTransferCaption));
     ShowForm();
 }
 
@@ -225,8 +226,8 @@ void CShow_Dlg::StepProgress(int position) {
 }
 
 void CShow_Dlg::ShowBusy() {
-    m_text->setText(texts::Pick(texts::kBusyText));
-    SetCaption(texts::Pick(texts::kTransferCaption));
+    m_text->setText(texts::Pick(m_model, texts::kBusyText));
+    SetCaption(texts::Pick(m_model, texts::kTransferCaption));
     m_step->hide();
     m_bar->hide();
     m_text->show();
@@ -245,21 +246,21 @@ void CShow_Dlg::Hide() {
 }
 
 void CShow_Dlg::OnBusyTimer() {
-    if (TheModel().connection.transferInProgress == 0 && !m_delay.isActive()) {
+    if (m_model.connection.transferInProgress == 0 && !m_delay.isActive()) {
         // The transfer is over: a short pause, then the form goes (without blocking the window).
         m_busyTimer.stop();
         m_delay.disconnect();
         connect(&m_delay, &QTimer::timeout, this, [this] { Hide(); });
-        m_delay.start(TimerMs(timing::kBusyHideDelay));
+        m_delay.start(TimerMs(timing::kBusyHideDelay, m_model.timing));
     }
 }
 
 void CShow_Dlg::OnLookupTimer() {
-    if (TheModel().connection.deviceLookup == 0 && !m_delay.isActive()) {
+    if (m_model.connection.deviceLookup == 0 && !m_delay.isActive()) {
         m_lookupTimer.stop();
         m_delay.disconnect();
         connect(&m_delay, &QTimer::timeout, this, [this] { EndLookup(); });
-        m_delay.start(TimerMs(timing::kLookupEndDelay));
+        m_delay.start(TimerMs(timing::kLookupEndDelay, m_model.timing));
     }
 }
 

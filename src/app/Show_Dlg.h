@@ -11,6 +11,8 @@ class QProgressBar;
 
 namespace kel {
 
+struct Model;
+
 class CSendDataQueue;
 
 // One frame of a numbered transfer: its command type and its place in the run of frames of that command.
@@ -26,7 +28,8 @@ std::vector<TransferStep> TransferSteps(const CSendDataQueue& queue);
 class CShow_Dlg : public QDialog {
   public:
     // Created hidden; while it shows, its owner takes no input (it is window-modal).
-    explicit CShow_Dlg(QWidget* owner);
+    // The form over `owner`, in the model's language, following its connection state.
+    CShow_Dlg(QWidget* owner, const Model& model);
 
     void ShowLookup();
     void EndLookup();
@@ -69,6 +72,7 @@ class CShow_Dlg : public QDialog {
     void ShowStep(int position);
 
     QWidget* m_owner;
+    const Model& m_model;
     QLabel* m_caption;
     QLabel* m_text;
     QLabel* m_step;

@@ -88,8 +88,8 @@ constexpr std::array<StripSetup, 3> kStripSetups = {{
      "效果"},
 }};
 
-int SystemByte(const FieldAt& field) {
-    return ReadField(TheModel(), field);
+int SystemByte(Model& m, const FieldAt& field) {
+    return ReadField(m, field);
 }
 
 QRect WindowRect(int id) {
@@ -142,7 +142,7 @@ struct TarnMessages {
 };
 
 CTarnDlg::CTarnDlg(WindowCore& core, const Settings& settings, QWidget* parent)
-    : QWidget(parent), m_core(core) {
+    : QWidget(parent), m_core(core), m_session(core.GetSession()) {
     setObjectName(QStringLiteral("CTarnDlg"));
     // The window's icon and background (painted by the client area).
     setWindowIcon(AppIcon());
@@ -161,7 +161,7 @@ CTarnDlg::CTarnDlg(WindowCore& core, const Settings& settings, QWidget* parent)
 
     ConfigureLanguage(settings.language);
     CreateControls();
-    m_progress = new CShow_Dlg(this);
+    m_progress = new CShow_Dlg(this, m_session.model);
     CreatePages();
     // Start on the "System" page.
     m_tabs->SetCurSel(8);
@@ -170,7 +170,7 @@ CTarnDlg::CTarnDlg(WindowCore& core, const Settings& settings, QWidget* parent)
     ApplyLanguage();
 
     m_hooks = std::make_unique<CQtHooks>(*this, *m_progress, m_core);
-    SetAppHooks(m_hooks.get());
+    m_session.model.SetHooks(m_hooks.get());
 
     if (settings.postConnect) {
         PostMessageTo(this, MSG_CONNECT, 0, 0);
@@ -187,11 +187,11 @@ CTarnDlg::CTarnDlg(WindowCore& core, const Settings& settings, QWidget* parent)
 
 CTarnDlg::~CTarnDlg() {
     m_core.Shutdown(); // no transport thread posts to the window after this
-    SetAppHooks(nullptr);
+    m_session.model.SetHooks(nullptr);
 }
 
 void CTarnDlg::ConfigureLanguage(LanguageSetting setting) {
-    Model& m = TheModel();
+    Model& m = m_session.model;
     switch (setting) {
     case LanguageSetting::English:
         m.settings.languageFlag = 0;
@@ -262,7 +262,7 @@ void CTarnDlg::CreateControls() {
     m_language->setText(QString::fromUtf8(texts::kTemplateLanguage));
     m_language->setVisible(m_languageButtonShown);
     connect(m_language, &QAbstractButton::clicked, this, [this] {
-        int& flag = TheModel().settings.languageFlag;
+        int& flag = m_session.model.settings.languageFlag;
         flag = flag != 0 ? 0 : 1;
         ApplyLanguage();
     });
@@ -295,7 +295,7 @@ void CTarnDlg::CreatePages() {
 }
 
 CPageBase* CTarnDlg::ShownPage() const {
-    const int current = TheModel().settings.currentPage;
+    const int current = m_session.model.settings.currentPage;
     if (current < 0 || current >= kTabCount) {
         return nullptr;
     }
@@ -316,13 +316,13 @@ CFontStatic& CTarnDlg::VolumeLabel(int strip) const {
 }
 
 void CTarnDlg::ShowPage(int index) {
-    Model& m = TheModel();
+    Model& m = m_session.model;
     if (index == m.settings.currentPage || index < 0 || index >= kTabCount) {
         return;
     }
     m.settings.currentPage = index;
     {
-        ImageLockGuard lock(ImageLock()); // the receive parser reads it on a link's thread
+        ImageLockGuard lock(m_session.ImageLock()); // the receive parser reads it on a link's thread
         m.settings.meters.wanted = index == kSystemTab; // the system page shows the level reports
     }
     m_tabs->SetCurSel(index);
@@ -341,7 +341,7 @@ void CTarnDlg::RefreshPage() {
         page->Refresh();
     }
     RefreshVolumeStrips();
-    m_modeList->setCurrentIndex(TheModel().settings.operatingMode);
+    m_modeList->setCurrentIndex(m_session.model.settings.operatingMode);
     for (CPageBase* page : m_pages) {
         page->ApplyMode();
     }
@@ -349,7 +349,7 @@ void CTarnDlg::RefreshPage() {
 
 void CTarnDlg::RefreshVolumeStrips() {
     for (std::size_t i = 0; i < kStripSetups.size(); ++i) {
-        const int byte = SystemByte(kStripSetups[i].volume);
+        const int byte = SystemByte(m_session.model, kStripSetups[i].volume);
         const int volume = byte & kVolumeMask;
         m_strips[i].value->SetValue(volume);
         m_strips[i].slider->SetPos(volume);
@@ -362,10 +362,10 @@ void CTarnDlg::ClampMasterVolume(int strip) {
         return;
     }
     const StripSetup& item = kStripSetups[static_cast<std::size_t>(strip)];
-    const int volume = SystemByte(item.volume);
-    const int maximum = SystemByte(item.maximum);
+    const int volume = SystemByte(m_session.model, item.volume);
+    const int maximum = SystemByte(m_session.model, item.maximum);
     if ((volume & kVolumeMask) > maximum) {
-        EditField(TheModel(), item.volume, maximum); // also clears the mute bit
+        EditField(m_session.model, item.volume, maximum); // also clears the mute bit
         RefreshVolumeStrips();
     }
 }
@@ -387,34 +387,34 @@ void CTarnDlg::OnSliderMoved(std::intptr_t controlId, std::intptr_t) {
     const StripSetup& item = kStripSetups[static_cast<std::size_t>(strip)];
     Strip& s = m_strips[static_cast<std::size_t>(strip)];
     int p = s.slider->GetPos();
-    const int maximum = SystemByte(item.maximum);
+    const int maximum = SystemByte(m_session.model, item.maximum);
     if (p > maximum) {
         p = maximum;
         s.slider->SetPos(p);
     }
     s.value->SetValue(p);
-    EditField(TheModel(), item.volume, p); // the new volume is not muted
+    EditField(m_session.model, item.volume, p); // the new volume is not muted
     s.mute->SetOn(false);
 }
 
 void CTarnDlg::OnMuteClicked(int strip) {
     const StripSetup& item = kStripSetups[static_cast<std::size_t>(strip)];
-    const int volume = SystemByte(item.volume) ^ kMuteBit;
-    EditField(TheModel(), item.volume, volume);
+    const int volume = SystemByte(m_session.model, item.volume) ^ kMuteBit;
+    EditField(m_session.model, item.volume, volume);
     m_strips[static_cast<std::size_t>(strip)].mute->SetOn((volume & kMuteBit) != 0);
 }
 
 void CTarnDlg::OnModeChosen(int index) {
-    TheModel().settings.operatingMode = index;
+    m_session.model.settings.operatingMode = index;
     for (CPageBase* page : m_pages) {
         page->ApplyMode();
     }
 }
 
 void CTarnDlg::UpdateStatus(bool withName) {
-    const Model& m = TheModel();
+    const Model& m = m_session.model;
     if (m.connection.connected != 0) {
-        m_connect->setText(texts::Pick(texts::kDisconnect));
+        m_connect->setText(texts::Pick(m_session.model, texts::kDisconnect));
         m_connect->SetOn(true);
         if (withName) {
             const int slot = m.system.currentSlot;
@@ -425,32 +425,32 @@ void CTarnDlg::UpdateStatus(bool withName) {
             m_nameShown = true;
         } else if (!m_nameShown) {
             // Open but the live program is still on its way: not "Off Line" beside "Disconnect".
-            m_status->SetText(texts::Pick(texts::kConnecting));
+            m_status->SetText(texts::Pick(m_session.model, texts::kConnecting));
         }
     } else {
-        m_connect->setText(texts::Pick(texts::kConnect));
+        m_connect->setText(texts::Pick(m_session.model, texts::kConnect));
         m_connect->SetOn(false);
-        m_status->SetText(texts::Pick(texts::kOffLine));
+        m_status->SetText(texts::Pick(m_session.model, texts::kOffLine));
         m_nameShown = false;
     }
 }
 
 void CTarnDlg::ApplyLanguage() {
-    const bool chinese = TheModel().settings.languageFlag != 0;
+    const bool chinese = m_session.model.settings.languageFlag != 0;
     for (int i = 0; i < kTabCount; ++i) {
         const TabEntry& tab = kTabs[static_cast<std::size_t>(i)];
         m_tabs->SetItemText(i, QString::fromUtf8(chinese ? tab.zh : tab.en));
     }
     for (std::size_t i = 0; i < kStripSetups.size(); ++i) {
-        m_strips[i].label->SetText(texts::Pick(kStripSetups[i].caption));
+        m_strips[i].label->SetText(texts::Pick(m_session.model, kStripSetups[i].caption));
     }
-    m_language->setText(texts::Pick(texts::kLanguageButton));
-    m_about->setText(texts::Pick(texts::kAboutMenu));
+    m_language->setText(texts::Pick(m_session.model, texts::kLanguageButton));
+    m_about->setText(texts::Pick(m_session.model, texts::kAboutMenu));
     setWindowTitle(QString::fromUtf8(texts::kWindowTitle));
     m_modeList->clear();
-    m_modeList->addItem(texts::Pick(texts::kEasyMode));
-    m_modeList->addItem(texts::Pick(texts::kFullMode));
-    m_modeList->setCurrentIndex(TheModel().settings.operatingMode);
+    m_modeList->addItem(texts::Pick(m_session.model, texts::kEasyMode));
+    m_modeList->addItem(texts::Pick(m_session.model, texts::kFullMode));
+    m_modeList->setCurrentIndex(m_session.model.settings.operatingMode);
     UpdateStatus(false);
     for (CPageBase* page : m_pages) {
         page->ApplyLanguage();
@@ -474,7 +474,7 @@ void CTarnDlg::RefreshAll() {
 
 void CTarnDlg::ConnectionChanged() {
     UpdateStatus(false);
-    if (TheModel().settings.currentPage == kSystemTab) {
+    if (m_session.model.settings.currentPage == kSystemTab) {
         Page(PageId::System)->Refresh();
     }
 }
@@ -499,14 +499,14 @@ void CTarnDlg::OnConnectMessage(std::intptr_t, std::intptr_t) {
 }
 
 void CTarnDlg::OnSystemReceived(std::intptr_t, std::intptr_t) {
-    if (TheModel().settings.currentPage == kSystemTab) {
+    if (m_session.model.settings.currentPage == kSystemTab) {
         Page(PageId::System)->Refresh();
     }
     RefreshVolumeStrips();
 }
 
 void CTarnDlg::OnProgramReceived(std::intptr_t, std::intptr_t) {
-    ReloadFilters(); // the curves follow the received program here, never on the transport thread
+    ReloadFilters(m_session.model); // the curves follow the received program here, never on the transport thread
     RefreshPage();
     UpdateStatus(true);
 }
@@ -518,8 +518,8 @@ void CTarnDlg::OnAllPresetsReceived(std::intptr_t, std::intptr_t) {
 
 void CTarnDlg::OnLevelsReceived(std::intptr_t reportType, std::intptr_t) {
     Page(PageId::System)->OnLevels(static_cast<int>(reportType));
-    ImageLockGuard lock(ImageLock());
-    TheModel().settings.meters.ready = 1;
+    ImageLockGuard lock(m_session.ImageLock());
+    m_session.model.settings.meters.ready = 1;
 }
 
 void CTarnDlg::OnIdentifyReply(std::intptr_t, std::intptr_t) {
@@ -638,7 +638,7 @@ void CTarnDlg::contextMenuEvent(QContextMenuEvent* event) {
 
 void CTarnDlg::ShowAbout() {
     QMessageBox box(this);
-    box.setWindowTitle(texts::Pick(texts::kAboutTitle));
+    box.setWindowTitle(texts::Pick(m_session.model, texts::kAboutTitle));
     box.setIconPixmap(AppIcon().pixmap(64, 64));
     box.setText(QStringLiteral("%1\nKelvane Control %2")
                     .arg(QString::fromUtf8(texts::kWindowTitle), QString::fromUtf8(build::kVersion)));

@@ -67,6 +67,7 @@ class CTarnDlg : public QWidget, public PageHost {
     void ReloadPasswordEntry();
 
     // PageHost
+    Session& GetSession() override { return m_session; }
     void DeviceCommand(int type, int slot) override;
     void ClampMasterVolume(int strip) override;
     void RefreshVolumeStrips() override;
@@ -136,6 +137,7 @@ class CTarnDlg : public QWidget, public PageHost {
     friend struct TarnMessages;
 
     WindowCore& m_core;
+    Session& m_session;
     QWidget* m_client = nullptr;
     std::array<Strip, 3> m_strips{};
     QComboBox* m_modeList = nullptr;

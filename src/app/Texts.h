@@ -12,9 +12,9 @@ struct Pair {
     const char* en;
 };
 
-// The text for the current LanguageFlag.
-inline QString Pick(const Pair& pair) {
-    return QString::fromUtf8(TheModel().settings.languageFlag != 0 ? pair.zh : pair.en);
+// The text for the model's LanguageFlag.
+inline QString Pick(const Model& m, const Pair& pair) {
+    return QString::fromUtf8(m.settings.languageFlag != 0 ? pair.zh : pair.en);
 }
 
 inline constexpr const char* kWindowTitle = "Kelvane SV-1.09";

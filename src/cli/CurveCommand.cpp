@@ -61,16 +61,16 @@ int Curve(const std::string& path, const std::string& channelText) {
         return kExitFailure;
     }
 
-    // The process's model is the scratch model: only the file's blocks, no folders, no device.
-    Model& m = TheModel();
+    // A scratch model: only the file's blocks, no folders, no device.
+    Model m;
     std::memcpy(&m.system, bytes->data(), kSystemBlockSize);
     std::memcpy(&m.image, bytes->data() + kSystemBlockSize, kProgramImageSize);
     m.shadow = m.image;
-    InstallFilterBank();
-    TheFilterBank().BuildAll();
+    FilterBank& bank = InstallFilterBank(m);
+    bank.BuildAll();
 
     // Channels 8..15 take the block the file's OutputMode selects (Sing in "Auto").
-    const ResponseDb sum = ActiveCollection(*channel).SumDb();
+    const ResponseDb sum = bank.ActiveCollection(*channel).SumDb();
     for (int i = 0; i < kGridSize; ++i) {
         std::printf("%g,%.6f\n", FrequencyGrid[i], sum[i]);
     }

@@ -78,13 +78,13 @@ std::optional<std::vector<std::uint8_t>> SendableFile(const std::string& path, F
 RangePolicy Ranges(bool force) { return force ? RangePolicy::Skip : RangePolicy::Check; }
 
 // Queue numbering for commands whose end the command waits for.
-void NumberQueue() {
-    ImageLockGuard lock(ImageLock());
-    TheProtocol().Queue().Number();
+void NumberQueue(Session& s) {
+    ImageLockGuard lock(s.ImageLock());
+    s.protocol.NumberQueue();
 }
 
-int WaitForAnswers(DeviceSession& session, CliHooks& hooks, const char* doing) {
-    NumberQueue();
+int WaitForAnswers(Session& s, DeviceSession& session, CliHooks& hooks, const char* doing) {
+    NumberQueue(s);
     if (!session.RunUntil([&] { return hooks.ProgressDone(); })) {
         return StepFailed(session, doing);
     }
@@ -92,8 +92,8 @@ int WaitForAnswers(DeviceSession& session, CliHooks& hooks, const char* doing) {
 }
 
 // The workflows' commands go straight to the protocol's command entry.
-void Send(int type, int slot) {
-    TheProtocol().DeviceCommand(type, slot);
+CommandSink SendTo(Session& s) {
+    return [&s](int type, int slot) { s.protocol.DeviceCommand(type, slot); };
 }
 
 int Finish(DeviceSession& session, int code) {
@@ -103,65 +103,65 @@ int Finish(DeviceSession& session, int code) {
 
 } // namespace
 
-int Identify(LinkPorts& links, CliHooks& hooks) {
-    DeviceSession session(links, hooks);
+int Identify(Session& s, LinkPorts& links, CliHooks& hooks) {
+    DeviceSession session(s, links, hooks);
     if (!session.Open(false)) {
         return OpenFailed(session);
     }
-    const GlobalSettings& s = TheModel().settings;
-    PrintResult("capability=" + std::to_string(s.slotSystemCapability) +
-                    " permission=" + std::to_string(s.storePermission),
-                {{"capability", s.slotSystemCapability}, {"permission", s.storePermission}});
+    const GlobalSettings& settings = s.model.settings;
+    PrintResult("capability=" + std::to_string(settings.slotSystemCapability) +
+                    " permission=" + std::to_string(settings.storePermission),
+                {{"capability", settings.slotSystemCapability}, {"permission", settings.storePermission}});
     return Finish(session, kExitOk);
 }
 
-int Read(LinkPorts& links, CliHooks& hooks, const std::string& outPath) {
+int Read(Session& s, LinkPorts& links, CliHooks& hooks, const std::string& outPath) {
     if (!WritableTarget(outPath)) {
         return kExitFailure;
     }
-    DeviceSession session(links, hooks);
+    DeviceSession session(s, links, hooks);
     if (!session.Open(true)) {
         return OpenFailed(session);
     }
-    const int code = ExportProgramTo(outPath) == FileResult::Done ? kExitOk : kExitFailure;
+    const int code = ExportProgramTo(s, outPath) == FileResult::Done ? kExitOk : kExitFailure;
     return Finish(session, code);
 }
 
-int Backup(LinkPorts& links, CliHooks& hooks, const std::string& outPath) {
+int Backup(Session& s, LinkPorts& links, CliHooks& hooks, const std::string& outPath) {
     if (!WritableTarget(outPath)) {
         return kExitFailure;
     }
     // The file needs the identification (one system block or one per slot), the live system block (the
     // file's head) and the slots: no names and no live program.
-    DeviceSession session(links, hooks);
+    DeviceSession session(s, links, hooks);
     if (!session.Open(false)) {
         return OpenFailed(session);
     }
     bool saved = false;
     FileResult result = FileResult::Cancelled;
     hooks.onSaveAllPresets = [&] {
-        result = ExportAllTo(outPath);
+        result = ExportAllTo(s, outPath);
         saved = true;
     };
-    Send(CMD_READ_SYSTEM, 0);
-    Send(CMD_READ_PROGRAM, 1); // every slot's system block, then every slot's program
+    s.protocol.DeviceCommand(CMD_READ_SYSTEM, 0);
+    s.protocol.DeviceCommand(CMD_READ_PROGRAM, 1); // every slot's system block, then every slot's program
     if (!session.RunUntil([&] { return saved; })) {
         return Finish(session, StepFailed(session, "reading all presets"));
     }
     return Finish(session, result == FileResult::Done ? kExitOk : kExitFailure);
 }
 
-int Restore(LinkPorts& links, CliHooks& hooks, const std::string& inPath, bool force) {
+int Restore(Session& s, LinkPorts& links, CliHooks& hooks, const std::string& inPath, bool force) {
     if (!SendableFile(inPath, FileKind::AllPresets, force)) {
         return kExitFailure;
     }
     // The file brings every program and system block the device takes: only the identification is
     // needed (whether the device keeps a system block per slot).
-    DeviceSession session(links, hooks);
+    DeviceSession session(s, links, hooks);
     if (!session.Open(false)) {
         return OpenFailed(session);
     }
-    if (ImportAllFrom(inPath, Ranges(force)) != FileResult::Done) {
+    if (ImportAllFrom(s, inPath, Ranges(force)) != FileResult::Done) {
         return Finish(session, kExitFailure);
     }
     if (!session.RunUntil([&] { return hooks.ProgressDone(); })) {
@@ -170,41 +170,41 @@ int Restore(LinkPorts& links, CliHooks& hooks, const std::string& inPath, bool f
     return Finish(session, kExitOk);
 }
 
-int Write(LinkPorts& links, CliHooks& hooks, const std::string& inPath, bool force) {
+int Write(Session& s, LinkPorts& links, CliHooks& hooks, const std::string& inPath, bool force) {
     if (!SendableFile(inPath, FileKind::Program, force)) {
         return kExitFailure;
     }
-    DeviceSession session(links, hooks);
+    DeviceSession session(s, links, hooks);
     if (!session.Open(true)) {
         return OpenFailed(session);
     }
-    if (ImportProgramFrom(inPath, Ranges(force)) != FileResult::Done) {
+    if (ImportProgramFrom(s, inPath, Ranges(force)) != FileResult::Done) {
         return Finish(session, kExitFailure);
     }
-    return Finish(session, WaitForAnswers(session, hooks, "sending the program"));
+    return Finish(session, WaitForAnswers(s, session, hooks, "sending the program"));
 }
 
-int Apply(LinkPorts& links, CliHooks& hooks, const std::string& inPath, bool force) {
+int Apply(Session& s, LinkPorts& links, CliHooks& hooks, const std::string& inPath, bool force) {
     const auto bytes = SendableFile(inPath, FileKind::Program, force);
     if (!bytes) {
         return kExitFailure;
     }
-    DeviceSession session(links, hooks);
+    DeviceSession session(s, links, hooks);
     if (!session.Open(true)) {
         return OpenFailed(session);
     }
-    Model& m = TheModel();
+    Model& m = s.model;
     int sentBefore;
     {
         // Only the working copies change: the change detector sends exactly the differences.
-        ImageLockGuard lock(ImageLock());
+        ImageLockGuard lock(s.ImageLock());
         if (m.settings.slotSystemCapability != 0) {
             const std::uint8_t slot = m.system.currentSlot;
             std::memcpy(&m.system, bytes->data(), kSystemBlockSize);
             m.system.currentSlot = slot;
         }
         std::memcpy(&m.image, bytes->data() + kSystemBlockSize, kProgramImageSize);
-        sentBefore = ChangeFramesBuilt();
+        sentBefore = s.protocol.ChangeFramesBuilt();
     }
     // The second level report after the edit answers a poll built after it: by then every
     // difference has been sent and acknowledged.
@@ -212,8 +212,8 @@ int Apply(LinkPorts& links, CliHooks& hooks, const std::string& inPath, bool for
     if (!session.RunUntil([&] { return session.LevelReports() >= reports + 2; })) {
         int sent;
         {
-            ImageLockGuard lock(ImageLock());
-            sent = ChangeFramesBuilt() - sentBefore;
+            ImageLockGuard lock(s.ImageLock());
+            sent = s.protocol.ChangeFramesBuilt() - sentBefore;
         }
         // The changes are no numbered run: say how many went out instead.
         const std::string text = "sending the changes failed: " + session.FailureText(false) + " (" +
@@ -222,48 +222,48 @@ int Apply(LinkPorts& links, CliHooks& hooks, const std::string& inPath, bool for
     }
     int sent;
     {
-        ImageLockGuard lock(ImageLock());
-        sent = ChangeFramesBuilt() - sentBefore;
+        ImageLockGuard lock(s.ImageLock());
+        sent = s.protocol.ChangeFramesBuilt() - sentBefore;
     }
     PrintResult("applied " + std::to_string(sent) + " changes", {{"changes", sent}});
     return Finish(session, kExitOk);
 }
 
-int Recall(LinkPorts& links, CliHooks& hooks, int slot) {
-    DeviceSession session(links, hooks);
+int Recall(Session& s, LinkPorts& links, CliHooks& hooks, int slot) {
+    DeviceSession session(s, links, hooks);
     if (!session.Open(true)) {
         return OpenFailed(session);
     }
-    RecallSlot(Send, slot);
-    const int code = WaitForAnswers(session, hooks, "recalling the preset");
+    RecallSlot(SendTo(s), slot);
+    const int code = WaitForAnswers(s, session, hooks, "recalling the preset");
     if (code == kExitOk) {
-        const std::string name = BytesToText(TheModel().image.name);
+        const std::string name = BytesToText(s.model.image.name);
         PrintResult(std::to_string(slot) + ":" + name, {{"slot", slot}, {"preset", name}});
     }
     return Finish(session, code);
 }
 
-int Store(LinkPorts& links, CliHooks& hooks, int slot, const std::string& name) {
-    DeviceSession session(links, hooks);
+int Store(Session& s, LinkPorts& links, CliHooks& hooks, int slot, const std::string& name) {
+    DeviceSession session(s, links, hooks);
     if (!session.Open(true)) {
         return OpenFailed(session);
     }
-    Model& m = TheModel();
+    Model& m = s.model;
     if (!m.settings.storePermission) {
         return Finish(session, Fail("the device does not allow storing (No Store Allow)"));
     }
-    StoreSlot(Send, slot, name);
-    return Finish(session, WaitForAnswers(session, hooks, "storing the preset"));
+    StoreSlot(s.model, SendTo(s), slot, name);
+    return Finish(session, WaitForAnswers(s, session, hooks, "storing the preset"));
 }
 
-int Meters(LinkPorts& links, CliHooks& hooks, int count) {
-    DeviceSession session(links, hooks);
+int Meters(Session& s, LinkPorts& links, CliHooks& hooks, int count) {
+    DeviceSession session(s, links, hooks);
     if (!session.Open(true)) {
         return OpenFailed(session);
     }
-    session.onLevels = [](int type) {
-        ImageLockGuard lock(ImageLock());
-        const MeterState& meters = TheModel().settings.meters;
+    session.onLevels = [&s](int type) {
+        ImageLockGuard lock(s.ImageLock());
+        const MeterState& meters = s.model.settings.meters;
         const auto& bytes = type == CMD_POLL_SIGNALS ? meters.signals : meters.levels;
         std::string line = std::to_string(type) + ":";
         for (std::uint8_t b : bytes) {

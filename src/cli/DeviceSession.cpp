@@ -10,22 +10,23 @@
 
 namespace kel::cli {
 
-DeviceSession::DeviceSession(LinkPorts& links, CliHooks& hooks) : m_hooks(hooks), m_connection(links) {}
+DeviceSession::DeviceSession(Session& session, LinkPorts& links, CliHooks& hooks)
+    : m_session(session), m_hooks(hooks), m_connection(session, links) {}
 
 DeviceSession::~DeviceSession() {
     Close();
 }
 
 std::chrono::steady_clock::duration DeviceSession::FrameBudget() const {
-    const auto scaled = timing::Scaled(timing::kFrameBudget);
+    const auto scaled = m_session.model.timing.Scaled(timing::kFrameBudget);
     return std::max<std::chrono::steady_clock::duration>(scaled, std::chrono::milliseconds(timing::kMinStallWait));
 }
 
 int DeviceSession::ProgressMark() const {
     int changes;
     {
-        ImageLockGuard lock(ImageLock());
-        changes = ChangeFramesBuilt();
+        ImageLockGuard lock(m_session.ImageLock());
+        changes = m_session.protocol.ChangeFramesBuilt();
     }
     return m_hooks.ProgressPosition() + changes + m_levelReports + (m_identified ? 1 : 0);
 }
@@ -42,8 +43,8 @@ std::string DeviceSession::FailureText(bool frames) const {
 bool DeviceSession::Open(bool initialRead) {
     m_wantInitialRead = initialRead;
     {
-        ImageLockGuard lock(ImageLock());
-        TheModel().settings.meters.wanted = true; // level reports are posted to the session
+        ImageLockGuard lock(m_session.ImageLock());
+        m_session.model.settings.meters.wanted = true; // level reports are posted to the session
     }
     m_connection.Connect();
     if (!m_connection.Connected()) {
@@ -100,15 +101,15 @@ void DeviceSession::Dispatch(const PostedMessage& msg) {
         m_connection.OnAllPresetsReceived();
         break;
     case MSG_PROGRAM_RECEIVED:
-        ReloadFilters(); // as the window does: the filter objects belong to this thread
+        ReloadFilters(m_session.model); // as the window does: the filter objects belong to this thread
         break;
     case MSG_LEVELS_RECEIVED: {
         ++m_levelReports;
         if (onLevels) {
             onLevels(static_cast<int>(msg.wParam));
         }
-        ImageLockGuard lock(ImageLock());
-        TheModel().settings.meters.ready = 1;
+        ImageLockGuard lock(m_session.ImageLock());
+        m_session.model.settings.meters.ready = 1;
         break;
     }
     default:

@@ -4,6 +4,7 @@
 
 #include "cli/CliHooks.h"
 #include "connection/Connection.h"
+#include "protocol/Session.h"
 
 #include <chrono>
 #include <functional>
@@ -13,7 +14,7 @@ namespace kel::cli {
 
 class DeviceSession {
   public:
-    DeviceSession(LinkPorts& links, CliHooks& hooks);
+    DeviceSession(Session& session, LinkPorts& links, CliHooks& hooks);
     ~DeviceSession();
 
     // Connects and waits for the identification; with initialRead also for the initial read.
@@ -40,6 +41,7 @@ class DeviceSession {
     // Grows with every acknowledged frame, change sent and level report.
     int ProgressMark() const;
 
+    Session& m_session;
     CliHooks& m_hooks;
     CConnection m_connection;
     bool m_wantInitialRead = false;

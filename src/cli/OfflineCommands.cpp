@@ -24,8 +24,8 @@ int Defaults(const std::string& outPath) {
     if (!WritableTarget(outPath)) {
         return kExitFailure;
     }
-    ResetModel();
-    const Model& m = TheModel();
+    Model m;
+    ResetModel(m);
     const auto bytes = SerializeProgramBytes(m.system, m.image);
     std::string error;
     if (!WriteFileAtomically(outPath, bytes, error, kPrivateFileMode)) {

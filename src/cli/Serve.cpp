@@ -29,8 +29,9 @@ extern "C" void OnStopSignal(int) {
 constexpr auto kTurn = std::chrono::milliseconds(500);
 
 // Waits between connection attempts (the timing scale shortens it for tests), ending early on a signal.
-void PauseBeforeRetry(CliHooks& hooks, int attempt) {
-    const double seconds = std::min(10.0, 1.0 * (1 << std::min(attempt, 4))) * std::min(1.0, timing::Scale());
+void PauseBeforeRetry(const Session& s, CliHooks& hooks, int attempt) {
+    const double seconds =
+        std::min(10.0, 1.0 * (1 << std::min(attempt, 4))) * std::min(1.0, s.model.timing.Factor());
     const auto until =
         std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                                std::chrono::duration<double>(std::max(seconds, 0.05)));
@@ -42,7 +43,7 @@ void PauseBeforeRetry(CliHooks& hooks, int attempt) {
 
 } // namespace
 
-int Serve(LinkPorts& links, CliHooks& hooks, const ServeArgs& args) {
+int Serve(Session& s, LinkPorts& links, CliHooks& hooks, const ServeArgs& args) {
     std::string error;
     const auto listen = remote::ParseListenAddress(args.listen, error);
     if (!listen) {
@@ -62,7 +63,7 @@ int Serve(LinkPorts& links, CliHooks& hooks, const ServeArgs& args) {
         }
         options.token = *token;
     }
-    remote::RemoteServer server(options);
+    remote::RemoteServer server(s, options);
     if (!server.Start(error)) {
         std::fprintf(stderr, "kelvane-cli: %s\n", error.c_str());
         return kExitFailure;
@@ -92,7 +93,7 @@ int Serve(LinkPorts& links, CliHooks& hooks, const ServeArgs& args) {
     };
     for (int attempt = 0; !g_stop; ++attempt) {
         {
-            DeviceSession session(links, hooks);
+            DeviceSession session(s, links, hooks);
             if (session.Open(true)) {
                 attempt = 0;
                 std::fprintf(stderr, "kelvane-cli: connected\n");
@@ -110,7 +111,7 @@ int Serve(LinkPorts& links, CliHooks& hooks, const ServeArgs& args) {
         server.Notify(remote::RemoteEvent::ConnectionChanged);
         if (!g_stop) {
             std::fprintf(stderr, "kelvane-cli: no connection to the device; trying again\n");
-            PauseBeforeRetry(hooks, attempt);
+            PauseBeforeRetry(s, hooks, attempt);
         }
     }
     hooks.onMessage = nullptr;

@@ -30,55 +30,62 @@ struct DeviceArgs {
     cli::ServeArgs serve;
 };
 
-int RunCommand(const std::string& command, const DeviceArgs& args, const LinkOptions& options);
+int RunCommand(const std::string& command, const DeviceArgs& args, const LinkOptions& options,
+               double timingScale);
 
 // Runs one device command with the window's own Connect search and protocol; with --json its result
 // follows as one JSON object.
-int RunDevice(const std::string& command, const DeviceArgs& args, const LinkOptions& options) {
+int RunDevice(const std::string& command, const DeviceArgs& args, const LinkOptions& options,
+              double timingScale) {
     const auto start = std::chrono::steady_clock::now();
-    const int code = RunCommand(command, args, options);
+    const int code = RunCommand(command, args, options, timingScale);
     cli::FinishResult(code, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     return code;
 }
 
-int RunCommand(const std::string& command, const DeviceArgs& args, const LinkOptions& options) {
+int RunCommand(const std::string& command, const DeviceArgs& args, const LinkOptions& options,
+               double timingScale) {
+    Session session; // this process's one device
+    Session& s = session;
     std::string error;
-    if (!ApplyLinkOptions(options, error)) {
+    if (!ApplyLinkOptions(s.model.link, options, error)) {
         cli::NoteError(error);
         return cli::kExitUsage;
     }
+    s.model.timing.Set(timingScale);
+    bridge::SetTimingScale(timingScale);
     bridge::FollowBridgeEnvironment(); // KELVANE_USB_BRIDGE=sim: the simulated bridge
     CH9326DllInt();
-    ResetModel();
+    ResetModel(s);
     cli::CliHooks hooks;
     hooks.SetPath(args.path);
-    SetAppHooks(&hooks);
+    s.model.SetHooks(&hooks);
     int code = cli::kExitUsage;
     {
-        TransportLinks links(options);
+        TransportLinks links(s, options);
         if (command == "identify") {
-            code = cli::Identify(links, hooks);
+            code = cli::Identify(s, links, hooks);
         } else if (command == "read") {
-            code = cli::Read(links, hooks, args.path);
+            code = cli::Read(s, links, hooks, args.path);
         } else if (command == "backup") {
-            code = cli::Backup(links, hooks, args.path);
+            code = cli::Backup(s, links, hooks, args.path);
         } else if (command == "restore") {
-            code = cli::Restore(links, hooks, args.path, args.force);
+            code = cli::Restore(s, links, hooks, args.path, args.force);
         } else if (command == "write") {
-            code = cli::Write(links, hooks, args.path, args.force);
+            code = cli::Write(s, links, hooks, args.path, args.force);
         } else if (command == "apply") {
-            code = cli::Apply(links, hooks, args.path, args.force);
+            code = cli::Apply(s, links, hooks, args.path, args.force);
         } else if (command == "recall") {
-            code = cli::Recall(links, hooks, args.slot);
+            code = cli::Recall(s, links, hooks, args.slot);
         } else if (command == "store") {
-            code = cli::Store(links, hooks, args.slot, args.name);
+            code = cli::Store(s, links, hooks, args.slot, args.name);
         } else if (command == "meters") {
-            code = cli::Meters(links, hooks, args.count);
+            code = cli::Meters(s, links, hooks, args.count);
         } else if (command == "serve") {
-            code = cli::Serve(links, hooks, args.serve);
+            code = cli::Serve(s, links, hooks, args.serve);
         }
     }
-    SetAppHooks(nullptr);
+    s.model.SetHooks(nullptr);
     return code;
 }
 
@@ -235,7 +242,6 @@ int main(int argc, char** argv) {
     if (devicePort != 0) {
         links.devicePort = devicePort;
     }
-    timing::SetScale(timingScale);
     cli::SetJsonResult(json);
 
     if (*fleetCommand) {
@@ -263,7 +269,7 @@ int main(int argc, char** argv) {
     }
     for (const auto& [name, sub] : deviceCommands) {
         if (*sub) {
-            return RunDevice(name, device, links);
+            return RunDevice(name, device, links, timingScale);
         }
     }
     return cli::kExitUsage;

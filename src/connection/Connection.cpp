@@ -21,7 +21,7 @@ std::deque<std::string>& CConnection::List(TransportType type) {
 }
 
 void CConnection::ShowUnableToOpen() {
-    Hooks().MessageBox(TheModel().settings.languageFlag ? kUnableToOpenZh : kUnableToOpenEn, "", BoxIcon::None);
+    m_session.Hooks().MessageBox(m_session.model.settings.languageFlag ? kUnableToOpenZh : kUnableToOpenEn, "", BoxIcon::None);
 }
 
 bool CConnection::TryCandidate(TransportType type, const std::string& candidate) {
@@ -30,23 +30,23 @@ bool CConnection::TryCandidate(TransportType type, const std::string& candidate)
     if (!m_ports.Open(type, candidate)) {
         return false;
     }
-    Model& m = TheModel();
-    ImageLockGuard lock(ImageLock());
+    Model& m = m_session.model;
+    ImageLockGuard lock(m_session.ImageLock());
     m.settings.transportType = type;
     m.connection.connected = 1;
-    TheProtocol().Queue().Clear();
+    m_session.protocol.ClearQueue();
     return true;
 }
 
 void CConnection::ConnectedSteps(TransportType type) {
-    Model& m = TheModel();
+    Model& m = m_session.model;
     m.connection.deviceLookup = 1;
     if (type != TRANSPORT_NET) {
-        Hooks().ShowLookup();
+        m_session.Hooks().ShowLookup();
     }
-    ImageLockGuard lock(ImageLock());
-    CommitShadow(true); // what is already on screen is not sent
-    TheProtocol().QueueCommand(CMD_IDENTIFY, 0);
+    ImageLockGuard lock(m_session.ImageLock());
+    CommitShadow(m, true); // what is already on screen is not sent
+    m_session.protocol.QueueCommand(CMD_IDENTIFY, 0);
 }
 
 void CConnection::Connect() {
@@ -54,7 +54,7 @@ void CConnection::Connect() {
         Disconnect();
         return;
     }
-    Model& m = TheModel();
+    Model& m = m_session.model;
     m_serial.clear();
     for (std::string& name : m_ports.SerialPortNames()) {
         if (!name.empty()) {
@@ -69,12 +69,12 @@ void CConnection::Connect() {
     m_net = {m_ports.NetworkAddress()};
 
     if (OpenNext(kSearchOrder.front(), true)) {
-        Hooks().ConnectionChanged();
+        m_session.Hooks().ConnectionChanged();
         return;
     }
     m.connection.deviceLookup = 0;
     m.connection.connected = 0;
-    Hooks().Hide(); // a lookup form shown for a candidate whose thread did not start
+    m_session.Hooks().Hide(); // a lookup form shown for a candidate whose thread did not start
     ShowUnableToOpen();
 }
 
@@ -91,8 +91,8 @@ bool CConnection::OpenNext(TransportType from, bool firstOpen) {
             if (firstOpen) {
                 ConnectedSteps(*it);
             } else {
-                ImageLockGuard lock(ImageLock());
-                TheProtocol().QueueCommand(CMD_IDENTIFY, 0); // the lookup form stays up
+                ImageLockGuard lock(m_session.ImageLock());
+                m_session.protocol.QueueCommand(CMD_IDENTIFY, 0); // the lookup form stays up
             }
             if (m_ports.Start(*it)) {
                 return true;
@@ -106,24 +106,24 @@ bool CConnection::OpenNext(TransportType from, bool firstOpen) {
 
 void CConnection::Abandon(TransportType type) {
     m_ports.Close(type);
-    Model& m = TheModel();
-    ImageLockGuard lock(ImageLock());
-    TheProtocol().Queue().Clear();
+    Model& m = m_session.model;
+    ImageLockGuard lock(m_session.ImageLock());
+    m_session.protocol.ClearQueue();
     m.settings.transportType = TRANSPORT_NONE;
     m.connection.connected = 0;
 }
 
 void CConnection::OnIdentifyReply() {
-    ImageLockGuard lock(ImageLock());
-    CProtocol& protocol = TheProtocol();
+    ImageLockGuard lock(m_session.ImageLock());
+    CProtocol& protocol = m_session.protocol;
     protocol.QueueCommand(CMD_READ_NAME, 0);
     protocol.DeviceCommand(CMD_READ_SYSTEM, 0);
     protocol.DeviceCommand(CMD_READ_PROGRAM, 0);
-    protocol.Queue().Number();
+    protocol.NumberQueue();
 }
 
 void CConnection::OnTransportFailed(int type, int rescan) {
-    Model& m = TheModel();
+    Model& m = m_session.model;
     const auto failed = static_cast<TransportType>(type);
     if (!m.connection.connected || failed != m.settings.transportType || !m_ports.HasFailed(failed)) {
         return; // left over from a transport closed since: a disconnect or an earlier candidate
@@ -143,37 +143,37 @@ void CConnection::OnTransportFailed(int type, int rescan) {
 }
 
 void CConnection::EndConnection(bool closeActive) {
-    Model& m = TheModel();
+    Model& m = m_session.model;
     if (closeActive && m.settings.transportType != TRANSPORT_NONE) {
         m_ports.Close(m.settings.transportType);
     }
     {
-        ImageLockGuard lock(ImageLock());
+        ImageLockGuard lock(m_session.ImageLock());
         m.settings.transportType = TRANSPORT_NONE;
         m.connection.connected = 0;
         m.connection.transferInProgress = 0;
     }
-    Hooks().Hide();
-    Hooks().ConnectionChanged();
+    m_session.Hooks().Hide();
+    m_session.Hooks().ConnectionChanged();
 }
 
 void CConnection::Disconnect() {
-    Model& m = TheModel();
+    Model& m = m_session.model;
     if (m.settings.transportType != TRANSPORT_NONE) {
         m_ports.Close(m.settings.transportType);
     }
     {
-        ImageLockGuard lock(ImageLock());
-        TheProtocol().Queue().Clear();
+        ImageLockGuard lock(m_session.ImageLock());
+        m_session.protocol.ClearQueue();
     }
     EndConnection(false);
 }
 
 void CConnection::OnAllPresetsReceived() {
-    Model& m = TheModel();
-    Hooks().Hide();
+    Model& m = m_session.model;
+    m_session.Hooks().Hide();
     {
-        ImageLockGuard lock(ImageLock());
+        ImageLockGuard lock(m_session.ImageLock());
         // A device with one system block keeps it in slot 1's place. The head block is the live
         // block in either case, as in an off-line "Export all", so no file carries an empty head.
         if (m.settings.slotSystemCapability == 0) {
@@ -182,7 +182,7 @@ void CConnection::OnAllPresetsReceived() {
         m.presets.head = m.system;
         m.settings.presetsLoaded = 1;
     }
-    Hooks().SaveAllPresets();
+    m_session.Hooks().SaveAllPresets();
 }
 
 } // namespace kel

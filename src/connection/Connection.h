@@ -2,7 +2,7 @@
 // the initial read, transport failures with rescan, and Disconnect.
 #pragma once
 
-#include "model/Model.h"
+#include "protocol/Session.h"
 
 #include <deque>
 #include <string>
@@ -34,7 +34,7 @@ inline constexpr const char* kUnableToOpenEn = "Unable to Open Device!";
 
 class CConnection {
 public:
-    explicit CConnection(LinkPorts& ports) : m_ports(ports) {}
+    CConnection(Session& session, LinkPorts& ports) : m_session(session), m_ports(ports) {}
 
     // The Connect button and MSG_CONNECT: disconnects when connected, else searches.
     void Connect();
@@ -47,7 +47,7 @@ public:
     void OnAllPresetsReceived();
     void Disconnect();
 
-    bool Connected() const { return TheModel().connection.connected != 0; }
+    bool Connected() const { return m_session.model.connection.connected != 0; }
     const std::string& CurrentPortName() const { return m_currentPort; }
     const std::string& CurrentBridgePath() const { return m_currentBridge; }
     const std::string& DeviceAddress() const { return m_deviceAddress; }
@@ -63,6 +63,7 @@ private:
     void EndConnection(bool closeActive);
     void ShowUnableToOpen();
 
+    Session& m_session;
     LinkPorts& m_ports;
     std::deque<std::string> m_serial, m_usb, m_net;
     std::string m_currentPort, m_currentBridge, m_deviceAddress;

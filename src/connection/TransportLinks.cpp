@@ -1,7 +1,6 @@
 // The real transports behind the connection logic.
 #include "connection/TransportLinks.h"
 
-#include "transport/LinkSettings.h"
 #include "transport/PortList.h"
 
 #include "transport/usb/Ch9326.h"
@@ -10,16 +9,16 @@
 
 namespace kel {
 
-bool ApplyLinkOptions(const LinkOptions& options, std::string& error) {
-    if (options.deviceAddress && !SetDeviceAddress(*options.deviceAddress)) {
+bool ApplyLinkOptions(LinkSettings& settings, const LinkOptions& options, std::string& error) {
+    if (options.deviceAddress && !settings.SetDeviceAddress(*options.deviceAddress)) {
         error = "not a dotted-decimal IPv4 address: " + *options.deviceAddress;
         return false;
     }
-    if (options.devicePort && !SetDevicePort(*options.devicePort)) {
+    if (options.devicePort && !settings.SetDevicePort(*options.devicePort)) {
         error = "not a port number: " + std::to_string(*options.devicePort);
         return false;
     }
-    SetSerialPortOverride(options.serialPorts);
+    settings.SetSerialPortOverride(options.serialPorts);
     return true;
 }
 
@@ -36,7 +35,7 @@ std::vector<std::string> TransportLinks::SerialPortNames() {
         return names;
     }
     std::vector<SerialPortEntry> entries;
-    ListSerialPorts(entries); // an error leaves the list empty: the search goes on with USB
+    ListSerialPorts(m_session.model.link, entries); // an error leaves the list empty: the search goes on with USB
     for (const SerialPortEntry& e : entries) {
         names.push_back(e.portName);
         m_serialPaths[e.portName].push_back(e.devicePath);
@@ -59,7 +58,7 @@ std::vector<std::string> TransportLinks::UsbBridgePaths() {
     return paths;
 }
 
-std::string TransportLinks::NetworkAddress() { return DeviceAddress(); }
+std::string TransportLinks::NetworkAddress() { return m_session.model.link.DeviceAddress(); }
 
 bool TransportLinks::Open(TransportType type, const std::string& candidate) {
     switch (type) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "connection/Connection.h"
+#include "protocol/Session.h"
 #include "transport/NetPort.h"
 #include "transport/SerialPort.h"
 #include "transport/usb/UsbPort.h"
@@ -26,12 +27,14 @@ struct LinkOptions {
     bool noNetwork = false;
 };
 
-// Applies the address, port and serial-port options; false with `error` for a bad value.
-bool ApplyLinkOptions(const LinkOptions& options, std::string& error);
+// Applies the address, port and serial-port options to a session's link settings; false with `error`
+// for a bad value.
+bool ApplyLinkOptions(LinkSettings& settings, const LinkOptions& options, std::string& error);
 
 class TransportLinks : public LinkPorts {
 public:
-    explicit TransportLinks(LinkOptions options) : m_options(std::move(options)) {}
+    TransportLinks(Session& session, LinkOptions options)
+        : m_session(session), m_options(std::move(options)), m_serial(session), m_usb(session), m_net(session) {}
     ~TransportLinks() override;
 
     std::vector<std::string> SerialPortNames() override;
@@ -43,6 +46,7 @@ public:
     bool HasFailed(TransportType type) override;
 
 private:
+    Session& m_session;
     LinkOptions m_options;
     // Port name → device paths, in listing order (two named ports may share a name, e.g. /dev/pts/3, /tmp/3).
     std::map<std::string, std::deque<std::string>> m_serialPaths;

@@ -92,15 +92,18 @@ const std::array<double, CCFStatic::kGridColumns> CCFStatic::kGridHz = {
     700, 800, 900, 1000, 2000, 3000, 4000, 5000, 6000, 7000, 8000, 9000, 10000, 20000, 30000,
 };
 
-CKTVEQ* ShownCollection(int eqChannel) {
-    if (eqChannel >= EQ_OUTPUT_FIRST && eqChannel <= EQ_OUTPUT_LAST) {
-        return &ActiveCollection(eqChannel);
+CKTVEQ* ShownCollection(Model& model, int eqChannel) {
+    FilterBank* bank = FilterBankOf(model);
+    if (bank == nullptr) {
+        return nullptr;
     }
-    return TheFilterBank().Find(eqChannel, 0);
+    if (eqChannel >= EQ_OUTPUT_FIRST && eqChannel <= EQ_OUTPUT_LAST) {
+        return &bank->ActiveCollection(eqChannel);
+    }
+    return bank->Find(eqChannel, 0);
 }
 
-const std::uint8_t* EqBypassFlag(int eqChannel) {
-    Model& m = TheModel();
+const std::uint8_t* EqBypassFlag(Model& m, int eqChannel) {
     ProgramImage& img = m.image;
     switch (eqChannel) {
     case EQ_MUSIC_L:
@@ -128,7 +131,7 @@ const std::uint8_t* EqBypassFlag(int eqChannel) {
     return nullptr;
 }
 
-CCFStatic::CCFStatic(QWidget* parent) : QWidget(parent) {
+CCFStatic::CCFStatic(QWidget* parent, Model& model) : QWidget(parent), m_model(model) {
     setMouseTracking(true);
     setFocusPolicy(Qt::ClickFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -147,7 +150,11 @@ void CCFStatic::InitGraph() {
 void CCFStatic::SetLayout(int layout) {
     m_layout = layout;
     const Rect plot = m_plot;
-    auto give = [&plot](int channel, int block = 0) { kel::Collection(channel, block).SetPlotRect(plot); };
+    FilterBank* bank = FilterBankOf(m_model);
+    if (bank == nullptr) {
+        return; // a model without curves
+    }
+    auto give = [&plot, bank](int channel, int block = 0) { bank->Collection(channel, block).SetPlotRect(plot); };
     switch (layout) {
     case EQ_LAYOUT_MUSIC:
         give(EQ_MUSIC_L);
@@ -192,7 +199,7 @@ void CCFStatic::Deselect() {
 void CCFStatic::SetChannel(int eqChannel) {
     m_channel = eqChannel;
     Deselect();
-    m_collection = ShownCollection(eqChannel);
+    m_collection = ShownCollection(m_model, eqChannel);
     UpdateCursor();
     Redraw(-1);
 }
@@ -211,7 +218,7 @@ CFilter* CCFStatic::Emphasised() const {
 
 bool CCFStatic::Editable() const {
     if (m_channel >= EQ_OUTPUT_FIRST && m_channel <= EQ_OUTPUT_LAST) {
-        return TheModel().image.outputMode != 0;
+        return m_model.image.outputMode != 0;
     }
     return (m_channel >= EQ_MUSIC_L && m_channel <= EQ_AUX_REVERB) || m_channel == EQ_DEQ_L ||
            m_channel == EQ_DEQ_R;
@@ -319,7 +326,7 @@ void CCFStatic::DrawPlot(QPainter& p) {
     p.setBrush(Qt::NoBrush);
     p.drawLines(segments.data(), static_cast<int>(segments.size()));
 
-    const std::uint8_t* bypass = EqBypassFlag(m_channel);
+    const std::uint8_t* bypass = EqBypassFlag(m_model, m_channel);
     if (bypass != nullptr && *bypass != 0) {
         DrawBypass(p);
     }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "dsp/KTVEQ.h"
+#include "model/Model.h"
 
 #include <QImage>
 #include <QPixmap>
@@ -26,11 +27,11 @@ enum EqLayout : int {
 
 // The collection the graph and the band strips show for a channel: 8..15 in the block of the current
 // output mode (the Sing block while "Auto"). Null for a channel that does not exist.
-CKTVEQ* ShownCollection(int eqChannel);
+CKTVEQ* ShownCollection(Model& model, int eqChannel);
 
 // The EQ bypass byte of a channel's record, or null where the channel has none (dynamic EQ) or the
 // output mode is "Auto" (output channels then show no overlay).
-const std::uint8_t* EqBypassFlag(int eqChannel);
+const std::uint8_t* EqBypassFlag(Model& model, int eqChannel);
 
 class CCFStatic : public QWidget {
   public:
@@ -42,7 +43,8 @@ class CCFStatic : public QWidget {
     static constexpr int kGridColumns = 30;
     static const std::array<double, kGridColumns> kGridHz;
 
-    explicit CCFStatic(QWidget* parent);
+    // The graph of one model's filter collections.
+    CCFStatic(QWidget* parent, Model& model);
 
     // Takes the client rectangle, derives the plot rectangle and the grid columns.
     void InitGraph();
@@ -112,6 +114,7 @@ class CCFStatic : public QWidget {
     int m_changed = 0;
     int m_bandIndex = -1; // nothing picked yet
     int m_highlight = -1;
+    Model& m_model;
     int m_channel = 0;
     int m_layout = -1;
     QPixmap m_picture;

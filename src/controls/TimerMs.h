@@ -7,8 +7,9 @@
 
 namespace kel {
 
-inline int TimerMs(int baseMs) {
-    const long long us = timing::Scaled(baseMs).count();
+// `scale`: the session's (the progress dialog follows its links), or none for a control's own timers.
+inline int TimerMs(int baseMs, const timing::Scale& scale = timing::Scale{}) {
+    const long long us = scale.Scaled(baseMs).count();
     return static_cast<int>(std::max<long long>(1, (us + 999) / 1000));
 }
 

@@ -77,11 +77,19 @@ void CFilter::LoadCrossover() {
 }
 
 void CFilter::StoreBand(const EqBand& value) {
-    EditRecord(TheModel(), m_band, value); // the whole band at once, through the edit path
+    if (m_editPath != nullptr) {
+        EditRecord(*m_editPath, m_band, value); // the whole band at once, through the edit path
+    } else {
+        *m_band = value;
+    }
 }
 
 void CFilter::StoreCrossover(const FilterRecord& value) {
-    EditRecord(TheModel(), m_crossover, value);
+    if (m_editPath != nullptr) {
+        EditRecord(*m_editPath, m_crossover, value);
+    } else {
+        *m_crossover = value;
+    }
 }
 
 void CFilter::SetType(int type) {

@@ -10,6 +10,8 @@
 
 namespace kel {
 
+struct Model;
+
 // Filter types: 0..3 are the band type byte of an EqBand.
 enum FilterType : int {
     FT_BYPASS = 0,
@@ -49,6 +51,9 @@ class CFilter {
     void SetSlope(int slope);
     void SetNumber(int n);
     void SetGainSlider(GainSliderLink* slider) { m_gainSlider = slider; }
+    // The model whose edit path takes this filter's writes (its record lies in the model's working image);
+    // none: the record is written plainly (a file's program, a test's record).
+    void SetEditPath(Model* model) { m_editPath = model; }
     void SetRestrictedGain(bool restricted) { m_restrictedGain = restricted ? 1 : 0; }
     void SetPlotRect(const Rect& rect);
     void Recalculate();
@@ -117,6 +122,7 @@ class CFilter {
     int m_leftDragging = 0;
     int m_rightDragging = 0;
     GainSliderLink* m_gainSlider = nullptr;
+    Model* m_editPath = nullptr;
     EqBand* m_band = nullptr;
     FilterRecord* m_crossover = nullptr;
     int m_restrictedGain = 0;

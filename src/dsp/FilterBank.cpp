@@ -8,23 +8,23 @@
 namespace kel {
 
 void FilterBank::BuildAll() {
-    ProgramImage& img = TheModel().image;
-    m_inputs[EQ_MUSIC_L].Build(kMusicBands, img.musicL.eq, &img.musicL.hpf, &img.musicL.lpf);
-    m_inputs[EQ_MUSIC_R].Build(kMusicBands, img.musicR.eq, &img.musicR.hpf, &img.musicR.lpf);
-    m_inputs[EQ_MIC1].Build(kMicBands, img.mic1.eq, &img.mic1.hpf, &img.mic1.lpf);
-    m_inputs[EQ_MIC2].Build(kMicBands, img.mic2.eq, &img.mic2.hpf, &img.mic2.lpf);
-    m_inputs[EQ_ECHO_A].Build(kEffectBands, img.echoA.eq, &img.echoA.hpf, &img.echoA.lpf);
-    m_inputs[EQ_ECHO_B].Build(kEffectBands, img.echoB.eq, &img.echoB.hpf, &img.echoB.lpf);
-    m_inputs[EQ_REVERB].Build(kEffectBands, img.reverb.eq, &img.reverb.hpf, &img.reverb.lpf);
-    m_inputs[EQ_AUX_REVERB].Build(kEffectBands, img.auxReverb.eq, &img.auxReverb.hpf, &img.auxReverb.lpf);
+    ProgramImage& img = m_model.image;
+    m_inputs[EQ_MUSIC_L].Build(&m_model, kMusicBands, img.musicL.eq, &img.musicL.hpf, &img.musicL.lpf);
+    m_inputs[EQ_MUSIC_R].Build(&m_model, kMusicBands, img.musicR.eq, &img.musicR.hpf, &img.musicR.lpf);
+    m_inputs[EQ_MIC1].Build(&m_model, kMicBands, img.mic1.eq, &img.mic1.hpf, &img.mic1.lpf);
+    m_inputs[EQ_MIC2].Build(&m_model, kMicBands, img.mic2.eq, &img.mic2.hpf, &img.mic2.lpf);
+    m_inputs[EQ_ECHO_A].Build(&m_model, kEffectBands, img.echoA.eq, &img.echoA.hpf, &img.echoA.lpf);
+    m_inputs[EQ_ECHO_B].Build(&m_model, kEffectBands, img.echoB.eq, &img.echoB.hpf, &img.echoB.lpf);
+    m_inputs[EQ_REVERB].Build(&m_model, kEffectBands, img.reverb.eq, &img.reverb.hpf, &img.reverb.lpf);
+    m_inputs[EQ_AUX_REVERB].Build(&m_model, kEffectBands, img.auxReverb.eq, &img.auxReverb.hpf, &img.auxReverb.lpf);
     for (int b = 0; b < kOutputModes; ++b) {
         for (int r = 0; r < kOutputRecords; ++r) {
             OutputChannel& ch = img.out[b].ch[r];
-            m_outputs[b][r].Build(kOutputBands, ch.eq, &ch.hpf, &ch.lpf);
+            m_outputs[b][r].Build(&m_model, kOutputBands, ch.eq, &ch.hpf, &ch.lpf);
         }
     }
-    m_dynamic[0].BuildDynamic(img.musicL.deq);
-    m_dynamic[1].BuildDynamic(img.musicR.deq);
+    m_dynamic[0].BuildDynamic(&m_model, img.musicL.deq);
+    m_dynamic[1].BuildDynamic(&m_model, img.musicR.deq);
 }
 
 void FilterBank::ReloadAll() {
@@ -68,7 +68,7 @@ CKTVEQ& FilterBank::Collection(int eqChannel, int outputBlock) {
 }
 
 CKTVEQ& FilterBank::ActiveCollection(int eqChannel) {
-    int block = TheModel().modeSelector.Block();
+    int block = m_model.modeSelector.Block();
     if (block < 0 || block >= kOutputModes) {
         block = 0; // an OutputMode byte the device does not know: the Sing block, as in "Auto"
     }
@@ -92,13 +92,15 @@ std::array<CKTVEQ*, FilterBank::kCollectionCount> FilterBank::All() {
     return all;
 }
 
-FilterBank& TheFilterBank() {
-    static FilterBank bank;
-    return bank;
+FilterBank& InstallFilterBank(Model& model) {
+    auto bank = std::make_unique<FilterBank>(model);
+    FilterBank& installed = *bank;
+    model.filters = std::move(bank);
+    return installed;
 }
 
-void InstallFilterBank() {
-    SetFilterSeam(&TheFilterBank());
+FilterBank* FilterBankOf(Model& model) {
+    return dynamic_cast<FilterBank*>(model.filters.get());
 }
 
 } // namespace kel

@@ -3,13 +3,17 @@
 
 #include "dsp/KTVEQ.h"
 #include "model/FilterSeam.h"
+#include "model/Model.h"
 
 #include <array>
 
 namespace kel {
 
+// Every filter collection of one model's working image; their filters write through its edit path.
 class FilterBank final : public FilterSeam {
   public:
+    explicit FilterBank(Model& model) : m_model(model) {}
+
     static constexpr int kCollectionCount = 8 + kOutputModes * kOutputRecords + 2; // 34
 
     void BuildAll() override;
@@ -29,19 +33,15 @@ class FilterBank final : public FilterSeam {
     std::array<CKTVEQ*, kCollectionCount> All();
 
   private:
+    Model& m_model;
     std::array<CKTVEQ, 8> m_inputs;                                         // channels 0..7
     std::array<std::array<CKTVEQ, kOutputRecords>, kOutputModes> m_outputs; // [block][record]
     std::array<CKTVEQ, 2> m_dynamic;                                        // channels 16, 17
 };
 
-FilterBank& TheFilterBank();
-// Makes the model reload the bank's filters; call before ResetModel.
-void InstallFilterBank();
-inline CKTVEQ& Collection(int eqChannel, int outputBlock) {
-    return TheFilterBank().Collection(eqChannel, outputBlock);
-}
-inline CKTVEQ& ActiveCollection(int eqChannel) {
-    return TheFilterBank().ActiveCollection(eqChannel);
-}
+// Gives the model a filter bank, which its section operations then reload; call before ResetModel.
+FilterBank& InstallFilterBank(Model& model);
+// The model's filter bank; null when none was installed.
+FilterBank* FilterBankOf(Model& model);
 
 } // namespace kel

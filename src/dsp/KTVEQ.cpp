@@ -9,7 +9,7 @@ CFilter& CKTVEQ::Append() {
     return *m_filters.emplace_back(std::make_unique<CFilter>());
 }
 
-void CKTVEQ::Build(int n, EqBand* firstBand, FilterRecord* highPass, FilterRecord* lowPass) {
+void CKTVEQ::Build(Model* editPath, int n, EqBand* firstBand, FilterRecord* highPass, FilterRecord* lowPass) {
     m_filters.clear();
     m_filters.reserve(static_cast<std::size_t>(n) + 2);
     m_bandCount = n;
@@ -18,24 +18,27 @@ void CKTVEQ::Build(int n, EqBand* firstBand, FilterRecord* highPass, FilterRecor
     for (int i = 0; i < n; ++i) {
         CFilter& f = Append();
         f.SetNumber(i + 1);
+        f.SetEditPath(editPath);
         f.AttachBand(firstBand + i);
     }
     if (highPass) {
         CFilter& f = Append();
         f.SetType(FT_HIGHPASS);
+        f.SetEditPath(editPath);
         f.AttachCrossover(highPass);
         m_highPassIndex = n;
     }
     if (lowPass) {
         CFilter& f = Append();
         f.SetType(FT_LOWPASS);
+        f.SetEditPath(editPath);
         f.AttachCrossover(lowPass);
         m_lowPassIndex = n + 1;
     }
     ApplyPlotRect();
 }
 
-void CKTVEQ::BuildDynamic(DynamicEqBand* firstBand) {
+void CKTVEQ::BuildDynamic(Model* editPath, DynamicEqBand* firstBand) {
     m_filters.clear();
     m_bandCount = kDynamicBands;
     m_highPassIndex = -1;
@@ -44,6 +47,7 @@ void CKTVEQ::BuildDynamic(DynamicEqBand* firstBand) {
         CFilter& f = Append();
         f.SetNumber(i + 1);
         f.SetRestrictedGain(true);
+        f.SetEditPath(editPath);
         f.AttachBand(&firstBand[i].band);
     }
     ApplyPlotRect();

@@ -11,9 +11,10 @@ namespace kel {
 class CKTVEQ {
   public:
     // n bands on consecutive records, then the high-pass (index n) and low-pass (n + 1) when given.
-    void Build(int n, EqBand* firstBand, FilterRecord* highPass, FilterRecord* lowPass);
+    // editPath: the model whose edit path takes the filters' writes (null: plain writes).
+    void Build(Model* editPath, int n, EqBand* firstBand, FilterRecord* highPass, FilterRecord* lowPass);
     // The kDynamicBands dynamic-EQ bands (gain not below -12 dB) on the first five bytes of each record.
-    void BuildDynamic(DynamicEqBand* firstBand);
+    void BuildDynamic(Model* editPath, DynamicEqBand* firstBand);
 
     // Re-attach the bands and, with crossovers set, the high-pass and low-pass.
     void Reload(bool crossovers);

@@ -24,7 +24,7 @@ struct EngineFaults {
 };
 
 // Everything the processor holds. Independent of the application's model (both live in one process
-// in the demo): the engine never touches TheModel().
+// in the demo): the engine never touches a session.
 struct DeviceState {
     ProgramImage live{};
     SystemBlock liveSystem{};

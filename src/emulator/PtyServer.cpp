@@ -30,7 +30,8 @@ bool MakeRaw(int fd) {
 
 } // namespace
 
-PtyServer::PtyServer(DeviceEngine& engine, ServerOptions options) : m_engine(engine), m_options(options) {}
+PtyServer::PtyServer(DeviceEngine& engine, ServerOptions options)
+    : m_engine(engine), m_options(options), m_timing(options.timingScale), m_loop(options.timingScale) {}
 
 PtyServer::~PtyServer() {
     Stop();
@@ -68,7 +69,7 @@ bool PtyServer::Start(std::string* error) {
         return fail("raw mode");
     }
     ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
-    const auto noReader = [] { timing::Sleep(timing::kSimPiecePause); }; // no reader on the other side yet
+    const auto noReader = [this] { m_timing.Sleep(timing::kSimPiecePause); }; // no reader on the other side yet
     std::string why;
     if (!m_loop.Start(m_master, {[this] { OnReadable(); }, [this] { m_engine.QuietGap(); }, noReader},
                       &why)) {
@@ -89,7 +90,7 @@ void PtyServer::Stop() {
 }
 
 void PtyServer::Write(const std::uint8_t* data, std::size_t size) {
-    const auto deadline = std::chrono::steady_clock::now() + timing::Scaled(timing::kSimWriteWait);
+    const auto deadline = std::chrono::steady_clock::now() + m_timing.Scaled(timing::kSimWriteWait);
     std::size_t pos = 0;
     while (pos < size && !m_loop.Stopping()) {
         const ssize_t n = ::write(m_master, data + pos, size - pos);
@@ -104,7 +105,7 @@ void PtyServer::Write(const std::uint8_t* data, std::size_t size) {
             return; // nobody reads: the reply is lost, as on a real line
         }
         pollfd p = {m_master, POLLOUT, 0};
-        ::poll(&p, 1, ScaledPollMs(timing::kSimPiecePause));
+        ::poll(&p, 1, ScaledPollMs(m_timing, timing::kSimPiecePause));
     }
 }
 
@@ -122,7 +123,7 @@ void PtyServer::OnReadable() {
     }
     ForEachPiece(reply, kSplitPieceBytes, [&](std::span<const std::uint8_t> piece) {
         Write(piece.data(), piece.size());
-        timing::Sleep(timing::kSimPiecePause);
+        m_timing.Sleep(timing::kSimPiecePause);
     });
 }
 

@@ -28,6 +28,7 @@ class PtyServer {
 
     DeviceEngine& m_engine;
     ServerOptions m_options;
+    timing::Scale m_timing;
     int m_master = -1;
     int m_slave = -1; // kept open so that the link survives clients coming and going
     std::string m_path;

@@ -11,8 +11,8 @@
 
 namespace kel {
 
-int ScaledPollMs(int baseMs) {
-    const auto us = timing::Scaled(baseMs).count();
+int ScaledPollMs(const timing::Scale& scale, int baseMs) {
+    const auto us = scale.Scaled(baseMs).count();
     return static_cast<int>(std::max<long long>(1, us / 1000));
 }
 
@@ -58,7 +58,7 @@ void ServerLoop::Stop() {
 void ServerLoop::Run() {
     while (!m_stop) {
         pollfd fds[2] = {{m_fd, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
-        const int ready = ::poll(fds, 2, ScaledPollMs(timing::kSimQuietGap));
+        const int ready = ::poll(fds, 2, ScaledPollMs(m_timing, timing::kSimQuietGap));
         if (ready < 0 && errno != EINTR) {
             break;
         }

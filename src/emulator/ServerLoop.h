@@ -1,6 +1,8 @@
 // The loop the engine's servers share: a thread waiting for its descriptor, quiet gaps and stopping.
 #pragma once
 
+#include "model/Timing.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -19,7 +21,7 @@ class ServerLoop {
         std::function<void()> hangup;   // no reader on the other side (a pseudo-terminal's)
     };
 
-    ServerLoop() = default;
+    explicit ServerLoop(double timingScale = 1.0) : m_timing(timingScale) {}
     ~ServerLoop();
     ServerLoop(const ServerLoop&) = delete;
     ServerLoop& operator=(const ServerLoop&) = delete;
@@ -34,6 +36,7 @@ class ServerLoop {
   private:
     void Run();
 
+    timing::Scale m_timing;
     int m_fd = -1;
     int m_wake[2] = {-1, -1};
     Handlers m_handlers;
@@ -49,6 +52,6 @@ template <class Send> void ForEachPiece(std::span<const std::uint8_t> bytes, std
 }
 
 // Milliseconds of a scaled base duration, at least 1 (a poll time-out).
-int ScaledPollMs(int baseMs);
+int ScaledPollMs(const timing::Scale& scale, int baseMs);
 
 } // namespace kel

@@ -24,7 +24,8 @@ bool IsLoopbackAddress(const std::string& address) {
     return inet_pton(AF_INET, address.c_str(), &a) == 1 && (ntohl(a.s_addr) >> 24) == 127;
 }
 
-UdpServer::UdpServer(DeviceEngine& engine, ServerOptions options) : m_engine(engine), m_options(options) {}
+UdpServer::UdpServer(DeviceEngine& engine, ServerOptions options)
+    : m_engine(engine), m_options(options), m_timing(options.timingScale), m_loop(options.timingScale) {}
 
 UdpServer::~UdpServer() {
     Stop();
@@ -114,7 +115,7 @@ void UdpServer::OnReadable() {
 void UdpServer::DropQuietPeers(bool all) {
     std::lock_guard lock(m_peersMutex);
     const auto now = std::chrono::steady_clock::now();
-    const auto gap = timing::Scaled(timing::kSimQuietGap);
+    const auto gap = m_timing.Scaled(timing::kSimQuietGap);
     std::erase_if(m_peers, [&](const auto& entry) { return all || now - entry.second.last > gap; });
     while (m_peers.size() > kMaxPartialSenders) {
         auto oldest = m_peers.begin();

@@ -15,6 +15,7 @@ namespace kel {
 // Options shared by the engine's servers.
 struct ServerOptions {
     bool splitReplies = false; // send each reply in small pieces
+    double timingScale = 1.0;  // of the servers' own pauses (quiet gap, piece pauses)
 };
 
 // Largest reply datagram, and the piece size of split replies.
@@ -49,6 +50,7 @@ class UdpServer {
 
     DeviceEngine& m_engine;
     ServerOptions m_options;
+    timing::Scale m_timing;
     int m_fd = -1;
     int m_port = 0;
     mutable std::mutex m_peersMutex;

@@ -60,8 +60,7 @@ public:
     void SaveAllPresets() override {}
 };
 
-AppHooks& Hooks();
-// Install hooks (nullptr restores the null hooks). The caller keeps ownership.
-void SetAppHooks(AppHooks* hooks);
+// The hooks of a session that has none installed.
+NullHooks& TheNullHooks();
 
 } // namespace kel

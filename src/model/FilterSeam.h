@@ -35,7 +35,5 @@ public:
     virtual void ReloadBand(int channel, int outputBlock, int band) = 0;
 };
 
-void SetFilterSeam(FilterSeam* seam);
-FilterSeam* GetFilterSeam();
 
 } // namespace kel

@@ -1,12 +1,19 @@
-// The process-wide model: working and shadow copies, preset store, settings, frame records, ImageLock.
+// The model of one session's device: working and shadow copies, preset store, settings, ImageLock, the
+// edit listeners, and what the session's code reports to (hooks, log) and waits by (timing, link settings).
 #pragma once
 
+#include "model/AppHooks.h"
 #include "model/Edit.h"
+#include "model/FilterSeam.h"
+#include "model/LinkSettings.h"
 #include "model/ProgramImage.h"
+#include "model/ProgressLog.h"
 #include "model/SystemBlock.h"
-#include "protocol/FrameRecord.h"
+#include "model/Timing.h"
 
 #include <array>
+#include <atomic>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -92,23 +99,12 @@ struct ConnectionState {
     int transferInProgress = 0;
 };
 
-// The six transport records; the serial TX record is also the change detector's build record.
-struct FrameRecords {
-    FrameRecord serialRx, serialTx, usbRx, usbTx, netRx, netTx;
-    FrameRecord& Rx(int transport);
-    FrameRecord& Tx(int transport);
-    FrameRecord& Build() { return serialTx; }
-    void ResetAll();
-};
-
 // Start paths of the file dialogs, and the working folder they were made from.
 struct DialogPaths {
     std::string workingFolder;
     std::string openProgram, saveProgram; // folder + "/MusicFile/*.dia"
     std::string openAll, saveAll;         // folder + "/MusicFile/*.dat"
 };
-
-class FilterSeam;
 
 struct Model {
     ProgramImage image{};  // working
@@ -119,7 +115,6 @@ struct Model {
     GlobalSettings settings;
     ConnectionState connection;
     ModeSelector modeSelector{image.outputMode};
-    FrameRecords frames;
     // The system page writes a new password here before it asks for type 140 (bytes 14..19) or 141 (4..7).
     std::array<std::uint8_t, 20> passwordEntry{};
     DialogPaths paths;
@@ -128,12 +123,27 @@ struct Model {
     std::recursive_mutex imageLock;
     // Told of every operator edit of the working image and system block (Edit.h).
     ChangeListeners edits;
+    // The filter objects bound to the working image (InstallFilterBank); none: the model works without
+    // curves (the CLI's device commands, most core tests).
+    std::unique_ptr<FilterSeam> filters;
+    // Every pause and time-out of this session's links.
+    timing::Scale timing;
+    // Where this session's links go.
+    LinkSettings link;
+    // The "ss.txt" progress log of this session (not open: nothing is written).
+    ProgressLog log;
 
     OutputBlock& ActiveOutputBlock() { return image.out[modeSelector.Block()]; }
+    std::recursive_mutex& ImageLock() { return imageLock; }
+    // What the core reports to: the window, the CLI, a test; the null hooks until SetHooks.
+    AppHooks& Hooks() const { return *m_hooks.load(std::memory_order_acquire); }
+    // Installs hooks (nullptr: the null hooks again). The caller keeps ownership.
+    void SetHooks(AppHooks* hooks) { m_hooks.store(hooks ? hooks : &TheNullHooks(), std::memory_order_release); }
+
+  private:
+    std::atomic<AppHooks*> m_hooks{&TheNullHooks()};
 };
 
-Model& TheModel();
 using ImageLockGuard = std::lock_guard<std::recursive_mutex>;
-inline std::recursive_mutex& ImageLock() { return TheModel().imageLock; }
 
 } // namespace kel

@@ -13,15 +13,15 @@ namespace kel {
 
 namespace {
 
-void ReloadChannel(int channel, int block, bool crossovers) {
-    if (FilterSeam* seam = GetFilterSeam()) {
-        seam->ReloadChannel(channel, block, crossovers);
+void ReloadChannel(Model& m, int channel, int block, bool crossovers) {
+    if (m.filters != nullptr) {
+        m.filters->ReloadChannel(channel, block, crossovers);
     }
 }
 
-void ReloadBand(int channel, int block, int band) {
-    if (FilterSeam* seam = GetFilterSeam()) {
-        seam->ReloadBand(channel, block, band);
+void ReloadBand(Model& m, int channel, int block, int band) {
+    if (m.filters != nullptr) {
+        m.filters->ReloadBand(channel, block, band);
     }
 }
 
@@ -122,16 +122,16 @@ void ResetSystemBlock(SystemBlock& s) {
     std::copy(kDefaultSystemPassword.begin(), kDefaultSystemPassword.end(), s.systemPassword);
 }
 
-void SetDialogPaths(const std::string& workingFolder) {
-    DialogPaths& p = TheModel().paths;
+void SetDialogPaths(Model& m, const std::string& workingFolder) {
+    DialogPaths& p = m.paths;
     p.workingFolder = workingFolder;
     p.openProgram = p.saveProgram = workingFolder + "/MusicFile/*.dia";
     p.openAll = p.saveAll = workingFolder + "/MusicFile/*.dat";
 }
 
-void CreateModeFolder() {
+void CreateModeFolder(const Model& m) {
     std::error_code ec; // a folder that cannot be made changes nothing else
-    std::filesystem::create_directory(std::filesystem::path(TheModel().paths.workingFolder) / "Mode", ec);
+    std::filesystem::create_directory(std::filesystem::path(m.paths.workingFolder) / "Mode", ec);
 }
 
 void FillDefaultProgram(ProgramImage& img) {
@@ -150,8 +150,7 @@ void FillDefaultProgram(ProgramImage& img) {
     img.outputMode = 1;
 }
 
-void ResetModel() {
-    Model& m = TheModel();
+void ResetModel(Model& m) {
     ProgramImage& img = m.image;
     img = ProgramImage{};
     m.shadow = ProgramImage{};
@@ -171,83 +170,76 @@ void ResetModel() {
 
     ResetSystemBlock(m.system);
     m.shadowSystem = SystemBlock{};
-    m.frames.ResetAll();
 
     std::error_code ec;
     const auto cwd = std::filesystem::current_path(ec);
-    SetDialogPaths(ec ? std::string(".") : cwd.string());
+    SetDialogPaths(m, ec ? std::string(".") : cwd.string());
 
-    if (FilterSeam* seam = GetFilterSeam()) {
+    if (FilterSeam* seam = m.filters.get()) {
         seam->BuildAll();
     }
 }
 
-void CommitShadow(bool withSystem) {
-    Model& m = TheModel();
+void CommitShadow(Model& m, bool withSystem) {
     m.shadow = m.image;
     if (withSystem) {
         m.shadowSystem = m.system;
         return;
     }
-    if (FilterSeam* seam = GetFilterSeam()) {
+    if (FilterSeam* seam = m.filters.get()) {
         seam->ReloadAll();
     }
 }
 
-void CommitShadowImage() {
-    Model& m = TheModel();
+void CommitShadowImage(Model& m) {
     m.shadow = m.image;
 }
 
-void ReloadFilters() {
-    if (FilterSeam* seam = GetFilterSeam()) {
+void ReloadFilters(Model& m) {
+    if (m.filters != nullptr) {
         // A transport thread may be writing the next received program into the image.
-        ImageLockGuard lock(ImageLock());
-        seam->ReloadAll();
+        ImageLockGuard lock(m.imageLock);
+        m.filters->ReloadAll();
     }
 }
 
-void SyncMusic(bool reloadFilters) {
-    Model& m = TheModel();
+void SyncMusic(Model& m, bool reloadFilters) {
     m.image.musicR = m.image.musicL;
     m.shadow.musicR = m.image.musicR;
     if (reloadFilters) {
-        ReloadChannel(EQ_MUSIC_R, 0, true);
-        ReloadChannel(EQ_DEQ_L, 0, false);
-        ReloadChannel(EQ_DEQ_R, 0, false);
+        ReloadChannel(m, EQ_MUSIC_R, 0, true);
+        ReloadChannel(m, EQ_DEQ_L, 0, false);
+        ReloadChannel(m, EQ_DEQ_R, 0, false);
     }
 }
 
-void SyncMic(bool reloadFilters) {
-    Model& m = TheModel();
+void SyncMic(Model& m, bool reloadFilters) {
     m.image.mic2 = m.image.mic1;
     m.shadow.mic2 = m.image.mic2;
     if (reloadFilters) {
-        ReloadChannel(EQ_MIC2, 0, true);
+        ReloadChannel(m, EQ_MIC2, 0, true);
     }
 }
 
-void LinkOutputPair(OutputPair pair) {
-    Model& m = TheModel();
+void LinkOutputPair(Model& m, OutputPair pair) {
     const int left = static_cast<int>(pair);
     for (int b = 0; b < kOutputModes; ++b) {
         CopyOutputPair(m.image.out[b], left);
         m.shadow.out[b].ch[left + 1] = m.image.out[b].ch[left + 1];
-        ReloadChannel(EQ_OUTPUT_FIRST + left + 1, b, true);
+        ReloadChannel(m, EQ_OUTPUT_FIRST + left + 1, b, true);
     }
 }
 
-void ApplyLinks() {
-    Model& m = TheModel();
+void ApplyLinks(Model& m) {
     if (m.image.micSync == 1) {
-        SyncMic(true);
+        SyncMic(m, true);
     }
     if (m.image.musicSync == 1) {
-        SyncMusic(true);
+        SyncMusic(m, true);
     }
     for (OutputPair p : kLinkPairs) {
         if (m.image.outputLink[LinkByte(p)] == 1) {
-            LinkOutputPair(p);
+            LinkOutputPair(m, p);
         }
     }
 }
@@ -268,14 +260,13 @@ void ApplyLinksInProgram(ProgramImage& program) {
     }
 }
 
-void ResetEq(int channel) {
-    Model& m = TheModel();
+void ResetEq(Model& m, int channel) {
     ProgramImage& img = m.image;
     int block = 0;
     auto reset = [&](std::span<EqBand> bands, std::span<const double> hz) {
         for (std::size_t i = 0; i < bands.size(); ++i) {
             DefaultBand(bands[i], hz[i], BAND_P);
-            ReloadBand(channel, block, static_cast<int>(i));
+            ReloadBand(m, channel, block, static_cast<int>(i));
         }
     };
     switch (channel) {
@@ -301,7 +292,7 @@ void ResetEq(int channel) {
         MusicBlock& music = channel == EQ_DEQ_L ? img.musicL : img.musicR;
         for (std::size_t i = 0; i < kDynamicBandHz.size(); ++i) {
             DefaultBand(music.deq[i].band, kDynamicBandHz[i], BAND_P); // bytes 5..9 keep their values
-            ReloadBand(channel, 0, static_cast<int>(i));
+            ReloadBand(m, channel, 0, static_cast<int>(i));
         }
         break;
     }

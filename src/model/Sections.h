@@ -28,18 +28,18 @@ inline constexpr std::array<std::uint8_t, 6> kDefaultSystemPassword = {1, 2, 3, 
 
 enum class OutputPair : int { Main = OUT_MAIN_L, Rear = OUT_REAR_L, Surround = OUT_SURR_L };
 
-void ResetModel();
-void CommitShadow(bool withSystem);
+void ResetModel(Model& m);
+void CommitShadow(Model& m, bool withSystem);
 // Shadow := image without touching the filter objects: what a transport thread does with a received
 // program. The UI thread then calls ReloadFilters (MSG_PROGRAM_RECEIVED).
-void CommitShadowImage();
+void CommitShadowImage(Model& m);
 // Re-attaches every filter object to the working image, under ImageLock. UI thread only.
-void ReloadFilters();
-void SyncMusic(bool reloadFilters);
-void SyncMic(bool reloadFilters);
-void LinkOutputPair(OutputPair pair);
-void ApplyLinks();
-void ResetEq(int channel);
+void ReloadFilters(Model& m);
+void SyncMusic(Model& m, bool reloadFilters);
+void SyncMic(Model& m, bool reloadFilters);
+void LinkOutputPair(Model& m, OutputPair pair);
+void ApplyLinks(Model& m);
+void ResetEq(Model& m, int channel);
 
 // The link copies of ApplyLinks inside one stored program (no shadow, no filters).
 void ApplyLinksInProgram(ProgramImage& program);
@@ -48,9 +48,9 @@ void FillDefaultProgram(ProgramImage& img);
 // The system block defaults.
 void ResetSystemBlock(SystemBlock& s);
 // Fill the dialog start paths from a working folder (ResetModel: the current one).
-void SetDialogPaths(const std::string& workingFolder);
+void SetDialogPaths(Model& m, const std::string& workingFolder);
 // Creates the "Mode" folder in the working folder of the dialog paths: the window's start-up does, after
 // ResetModel, which itself writes nothing to disk.
-void CreateModeFolder();
+void CreateModeFolder(const Model& m);
 
 } // namespace kel

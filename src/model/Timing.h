@@ -1,7 +1,8 @@
 // Every pause and time-out of the transports and the progress dialog, in the system's own milliseconds.
-// A process-wide scale shortens them all for tests and emulator runs (default 1).
+// A scale per session (timing::Scale) shortens them all for tests and emulator runs (default 1).
 #pragma once
 
+#include <atomic>
 #include <chrono>
 
 namespace kel::timing {
@@ -71,11 +72,26 @@ inline constexpr int kLookupEndDelay = 1000;
 // Skinned controls.
 inline constexpr int kSliderReportTimer = 50; // slider timer 5: at most one MSG_SLIDER_MOVING per tick
 
-double Scale();
-void SetScale(double scale);
-// A base duration in milliseconds after scaling.
-std::chrono::microseconds Scaled(int baseMs);
-// Sleep for a scaled base duration.
-void Sleep(int baseMs);
+// The scale of one session's pauses (1 unless a test, an emulator run or --timing-scale sets it), read
+// by its links' threads.
+class Scale {
+  public:
+    Scale() = default;
+    explicit Scale(double factor) { Set(factor); }
+    Scale(const Scale& other) : m_factor(other.Factor()) {}
+    Scale& operator=(const Scale& other) {
+        Set(other.Factor());
+        return *this;
+    }
+    double Factor() const { return m_factor.load(std::memory_order_relaxed); }
+    void Set(double factor) { m_factor.store(factor > 0 ? factor : 1.0, std::memory_order_relaxed); }
+    // A base duration in milliseconds after scaling.
+    std::chrono::microseconds Scaled(int baseMs) const;
+    // Sleeps for a scaled base duration.
+    void Sleep(int baseMs) const;
+
+  private:
+    std::atomic<double> m_factor{1.0};
+};
 
 } // namespace kel::timing

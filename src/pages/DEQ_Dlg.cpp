@@ -147,7 +147,7 @@ constexpr PageTables kTables = Checked({
                  .selection = &PageViewState::deqChannel,
                  .linkButton = D::IDC_SYNC,
                  .linkByte = &ProgramImage::musicSync,
-                 .syncCopy = [] { SyncMusic(true); }},
+                 .syncCopy = [](Model& m) { SyncMusic(m, true); }},
     .eqResetButton = D::IDC_EQ_RESET,
 });
 
@@ -157,7 +157,7 @@ CDEQ_Dlg::CDEQ_Dlg(QWidget* parent, PageHost* host) : CBoundPage(parent, host, k
 
 void CDEQ_Dlg::ApplyMode() {
     CBoundPage::ApplyMode();
-    if (TheModel().settings.operatingMode == 1) {
+    if (M().settings.operatingMode == 1) {
         RefreshChannelButtons(); // linked: both channel buttons stay disabled
     }
 }

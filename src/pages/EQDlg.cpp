@@ -62,7 +62,7 @@ void CEQDlg::SliderLink::SetPosInverted(int gainIndex) {
     m_strip.m_slider->SetPosInverted(gainIndex);
 }
 
-CEQDlg::CEQDlg(QWidget* parent) : QWidget(parent) {
+CEQDlg::CEQDlg(QWidget* parent, Model& model) : QWidget(parent), m_model(model) {
     resize(DialogUnits::Get().Size(kWidthDlu, kHeightDlu));
     // Enter and Escape take the focus to the strip: an edit commits, the strip never closes.
     TakeFocusOnEnter(this);
@@ -127,7 +127,7 @@ void CEQDlg::SetChannel(int eqChannel, bool rebind) {
     if (!rebind) {
         return;
     }
-    CKTVEQ* c = ShownCollection(eqChannel);
+    CKTVEQ* c = ShownCollection(m_model, eqChannel);
     if (c == nullptr || m_index < 0 || m_index >= c->BandCount()) {
         return;
     }
@@ -137,7 +137,7 @@ void CEQDlg::SetChannel(int eqChannel, bool rebind) {
 
 void CEQDlg::SetIndex(int index) {
     m_index = index;
-    CKTVEQ* c = ShownCollection(m_channel);
+    CKTVEQ* c = ShownCollection(m_model, m_channel);
     if (c == nullptr || index < 0 || index >= c->BandCount()) {
         return; // no channel yet (or no such band): no title, no binding
     }

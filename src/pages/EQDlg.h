@@ -12,6 +12,8 @@ class QComboBox;
 
 namespace kel {
 
+struct Model;
+
 class CBitmapSlider;
 class CCFStatic;
 class CFontStatic;
@@ -32,7 +34,7 @@ class CEQDlg : public QWidget {
     static constexpr int kWidthDlu = 26;
     static constexpr int kHeightDlu = 139;
 
-    explicit CEQDlg(QWidget* parent);
+    CEQDlg(QWidget* parent, Model& model);
     ~CEQDlg() override;
     CEQDlg(const CEQDlg&) = delete;
     CEQDlg& operator=(const CEQDlg&) = delete;
@@ -93,6 +95,7 @@ class CEQDlg : public QWidget {
     SliderLink m_link{*this};
     CFilter* m_filter = nullptr;
     int m_index = 0;
+    Model& m_model;
     int m_channel = -1;
     // The last values read from the controls.
     int m_lastGain = 0;

@@ -89,11 +89,11 @@ CEcho_Dlg::CEcho_Dlg(QWidget* parent, PageHost* host, CCFStatic* graph)
     : CBoundPage(parent, host, kTables, graph) {}
 
 int CEcho_Dlg::EditedChannel() const {
-    return TheModel().settings.view.effect == EQ_ECHO_B ? EQ_ECHO_B : EQ_ECHO_A;
+    return M().settings.view.effect == EQ_ECHO_B ? EQ_ECHO_B : EQ_ECHO_A;
 }
 
 std::uint8_t* CEcho_Dlg::EditedRecord() {
-    ProgramImage& img = TheModel().image;
+    ProgramImage& img = M().image;
     return reinterpret_cast<std::uint8_t*>(EditedChannel() == EQ_ECHO_B ? &img.echoB : &img.echoA);
 }
 

@@ -259,8 +259,8 @@ struct OutputTab {
     std::span<const PageText> texts;
 };
 
-template <int Pair> int& PairSelection() {
-    return TheModel().settings.view.outputChannel[Pair];
+template <int Pair> int& PairSelection(Model& m) {
+    return m.settings.view.outputChannel[Pair];
 }
 
 constexpr std::size_t LinkOffset(int pair) {
@@ -325,7 +325,7 @@ constexpr std::array<OutputTab, 5> kTabs = {{
       .selectionOf = &PairSelection<0>,
       .linkButton = M::IDC_SYNC,
       .linkOffset = LinkOffset(0),
-      .syncCopy = [] { LinkOutputPair(OutputPair::Main); }},
+      .syncCopy = [](Model& m) { LinkOutputPair(m, OutputPair::Main); }},
      kMainTexts},
     {OUT_CENTER, -1, {}, kCenterTexts},
     {OUT_SUB, -1, {}, kSubTexts},
@@ -335,7 +335,7 @@ constexpr std::array<OutputTab, 5> kTabs = {{
       .selectionOf = &PairSelection<1>,
       .linkButton = M::IDC_SYNC,
       .linkOffset = LinkOffset(2),
-      .syncCopy = [] { LinkOutputPair(OutputPair::Rear); }},
+      .syncCopy = [](Model& m) { LinkOutputPair(m, OutputPair::Rear); }},
      kRearTexts},
     {OUT_SURR_L,
      OUT_SURR_R,
@@ -343,7 +343,7 @@ constexpr std::array<OutputTab, 5> kTabs = {{
       .selectionOf = &PairSelection<2>,
       .linkButton = M::IDC_SYNC,
       .linkOffset = LinkOffset(3),
-      .syncCopy = [] { LinkOutputPair(OutputPair::Surround); }},
+      .syncCopy = [](Model& m) { LinkOutputPair(m, OutputPair::Surround); }},
      kSurroundTexts},
 }};
 
@@ -376,7 +376,7 @@ const ChannelSetup& CMainDlg::Channels() const {
 }
 
 OutputChannel& CMainDlg::Record(int record) {
-    return TheModel().ActiveOutputBlock().ch[record];
+    return M().ActiveOutputBlock().ch[record];
 }
 
 int CMainDlg::EditedChannel() const {
@@ -435,7 +435,7 @@ void CMainDlg::ApplyMode() {
 }
 
 void CMainDlg::ApplyOutputMode() {
-    const int mode = TheModel().image.outputMode;
+    const int mode = M().image.outputMode;
     for (std::size_t m = 0; m < kModeButtons.size(); ++m) {
         if (CBitButton* b = Button(kModeButtons[m])) {
             b->SetOn(static_cast<int>(m) == mode);
@@ -461,12 +461,12 @@ void CMainDlg::ApplyOutputMode() {
 
 void CMainDlg::ChooseOutputMode(int mode) {
     constexpr FieldAt kOutputMode = At(KEL_FIELD(ProgramImage, outputMode));
-    if (kel::ReadField(TheModel(), kOutputMode) == mode) {
+    if (kel::ReadField(M(), kOutputMode) == mode) {
         ApplyOutputMode(); // the button keeps showing the mode
         return;
     }
     // The byte itself, never the selector's Set: "Auto" keeps showing and comparing the Sing block.
-    EditField(TheModel(), kOutputMode, mode);
+    EditField(M(), kOutputMode, mode);
     Strips()->Unhighlight();
     Strips()->SetChannel(EditedChannel());
     Graph()->SetChannel(EditedChannel());

@@ -162,7 +162,7 @@ constexpr PageTables kTables = Checked({
                  .selection = &PageViewState::micChannel,
                  .linkButton = M::IDC_SYNC,
                  .linkByte = &ProgramImage::micSync,
-                 .syncCopy = [] { SyncMic(true); }},
+                 .syncCopy = [](Model& m) { SyncMic(m, true); }},
     .eqResetButton = M::IDC_EQ_RESET,
 });
 

@@ -163,7 +163,7 @@ constexpr PageTables kTables = Checked({
                  .selection = &PageViewState::musicChannel,
                  .linkButton = M::IDC_SYNC,
                  .linkByte = &ProgramImage::musicSync,
-                 .syncCopy = [] { SyncMusic(true); },
+                 .syncCopy = [](Model& m) { SyncMusic(m, true); },
                  // The limiter and the gate are one setting of both channels, kept in Music Left.
                  .sharedRecord = RecordIn(KEL_FIELD(ProgramImage, musicL))},
     .eqResetButton = M::IDC_EQ_RESET,

@@ -8,6 +8,9 @@
 
 namespace kel {
 
+struct Model;
+struct Session;
+
 // The main window as its pages see it.
 class PageHost {
   public:
@@ -21,6 +24,8 @@ class PageHost {
     virtual void RefreshVolumeStrips() = 0;
     // Redraw the status line and the Connect button (with the program's name when withName).
     virtual void UpdateStatus(bool withName) = 0;
+    // The session whose device the pages show and edit.
+    virtual Session& GetSession() = 0;
 };
 
 class CPageBase : public QWidget {
@@ -42,6 +47,9 @@ class CPageBase : public QWidget {
 
   protected:
     PageHost* Host() const { return m_host; }
+    // The session's model and session (the host's).
+    Model& M() const;
+    Session& S() const;
     // Custom messages (posted or sent QEvents) arrive here; pages dispatch them through a message table.
     virtual void OnMessage(int /*message*/, std::intptr_t /*wParam*/, std::intptr_t /*lParam*/) {}
 

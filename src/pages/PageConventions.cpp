@@ -60,10 +60,6 @@ ButtonLook LookOf(ItemKind kind) {
     }
 }
 
-bool Chinese() {
-    return TheModel().settings.languageFlag != 0;
-}
-
 // What each table accepts.
 bool AnySlider(ItemKind k) {
     return IsSliderKind(k);
@@ -145,10 +141,10 @@ void CBoundPage::Build(CCFStatic* sharedGraph) {
     // 2. and 3. The band strips and their scroller.
     const StripSetup& s = m_tables.strips;
     if (s.count > 0) {
-        m_strips = std::make_unique<CStripRow>(this, m_graph, s.count, g.channel, s.pitchX);
+        m_strips = std::make_unique<CStripRow>(this, M(), m_graph, s.count, g.channel, s.pitchX);
         auto* scroller = dynamic_cast<QSlider*>(Control(s.scroller));
         if (scroller != nullptr && s.firstBand != nullptr && s.lastBand != nullptr) {
-            PageViewState& view = TheModel().settings.view;
+            PageViewState& view = M().settings.view;
             m_strips->AttachScroller(scroller, s.maxFirst, &(view.*s.firstBand), &(view.*s.lastBand),
                                      s.reindexUnchanged);
         }
@@ -241,7 +237,7 @@ QWidget* CBoundPage::CreateControl(const TemplateItem& item) {
         break;
     }
     case ItemKind::Graph:
-        w = new CCFStatic(this);
+        w = new CCFStatic(this, M());
         break;
     case ItemKind::Meter: {
         auto* meter = new CSLamp(this);
@@ -474,7 +470,7 @@ const ChannelChoice* CBoundPage::ChoiceOf(int eqChannel) const {
 
 std::uint8_t* CBoundPage::LinkByte() const {
     const ChannelSetup& c = Channels();
-    ProgramImage& img = TheModel().image;
+    ProgramImage& img = M().image;
     if (c.linkByte != nullptr) {
         return &(img.*c.linkByte);
     }
@@ -489,9 +485,9 @@ bool CBoundPage::Linked() const {
 int* CBoundPage::Selection() const {
     const ChannelSetup& c = Channels();
     if (c.selectionOf != nullptr) {
-        return &c.selectionOf();
+        return &c.selectionOf(M());
     }
-    return c.selection != nullptr ? &(TheModel().settings.view.*c.selection) : nullptr;
+    return c.selection != nullptr ? &(M().settings.view.*c.selection) : nullptr;
 }
 
 int CBoundPage::EditedChannel() const {
@@ -511,16 +507,16 @@ std::uint8_t* CBoundPage::EditedRecord() {
     if (choice == nullptr || choice->record.offset == kNoRecord) {
         return nullptr;
     }
-    return reinterpret_cast<std::uint8_t*>(&TheModel().image) + choice->record.offset;
+    return reinterpret_cast<std::uint8_t*>(&M().image) + choice->record.offset;
 }
 
 std::uint8_t* CBoundPage::SharedRecord() {
     const std::size_t shared = Channels().sharedRecord.offset;
-    return shared == kNoRecord ? EditedRecord() : reinterpret_cast<std::uint8_t*>(&TheModel().image) + shared;
+    return shared == kNoRecord ? EditedRecord() : reinterpret_cast<std::uint8_t*>(&M().image) + shared;
 }
 
 void CBoundPage::UseCrossoversOf(int eqChannel) {
-    CKTVEQ* c = ShownCollection(eqChannel);
+    CKTVEQ* c = ShownCollection(M(), eqChannel);
     const bool crossovers = c != nullptr && c->HighPassIndex() >= 0;
     m_highPass = crossovers ? c->GetHighPass() : nullptr;
     m_lowPass = crossovers ? c->GetLowPass() : nullptr;
@@ -537,7 +533,7 @@ std::uint8_t* CBoundPage::Base(FieldBase base) {
     case FieldBase::Shared:
         return SharedRecord();
     case FieldBase::System:
-        return reinterpret_cast<std::uint8_t*>(&TheModel().system);
+        return reinterpret_cast<std::uint8_t*>(&M().system);
     case FieldBase::Partner:
         return PartnerRecord();
     default:
@@ -552,7 +548,7 @@ CFilter* CBoundPage::FilterOf(const Field& f) const {
     case FieldBase::LowPass:
         return m_lowPass;
     case FieldBase::Band: {
-        CKTVEQ* c = ShownCollection(EditedChannel());
+        CKTVEQ* c = ShownCollection(M(), EditedChannel());
         const int band = static_cast<int>(f.offset);
         return c != nullptr && band < c->BandCount() ? &c->At(band) : nullptr;
     }
@@ -581,7 +577,7 @@ std::optional<FieldAt> CBoundPage::RecordFieldAt(const Field& f) {
                             : f.form == FieldForm::HighNibble ? Storage::HighNibble
                             : f.form == FieldForm::LowNibble  ? Storage::LowNibble
                                                               : Storage::Byte;
-    return FieldAtAddress(TheModel(), rec + f.offset, storage);
+    return FieldAtAddress(M(), rec + f.offset, storage);
 }
 
 int CBoundPage::ReadField(const Field& f) {
@@ -609,7 +605,7 @@ int CBoundPage::ReadField(const Field& f) {
         }
     }
     const std::optional<FieldAt> at = RecordFieldAt(f);
-    return at ? kel::ReadField(TheModel(), *at) : 0;
+    return at ? kel::ReadField(M(), *at) : 0;
 }
 
 void CBoundPage::WriteField(const Field& f, int value, int controlId) {
@@ -646,7 +642,7 @@ void CBoundPage::WriteField(const Field& f, int value, int controlId) {
         return;
     }
     if (const std::optional<FieldAt> at = RecordFieldAt(f)) {
-        EditField(TheModel(), *at, value);
+        EditField(M(), *at, value);
     }
 }
 
@@ -860,7 +856,7 @@ void CBoundPage::Refresh() {
 }
 
 void CBoundPage::ApplyTexts(std::span<const PageText> texts) {
-    const bool chinese = Chinese();
+    const bool chinese = M().settings.languageFlag != 0;
     for (const PageText& t : texts) {
         const QString text = QString::fromUtf8(chinese ? t.zh : t.en);
         QWidget* w = Control(t.id);
@@ -880,7 +876,7 @@ void CBoundPage::ApplyLanguage() {
 }
 
 void CBoundPage::ApplyExpert(std::span<const int> ids) {
-    const bool full = TheModel().settings.operatingMode == 1;
+    const bool full = M().settings.operatingMode == 1;
     for (int id : ids) {
         if (CBitmapSlider* s = Slider(id)) {
             s->Enable(full);
@@ -914,12 +910,12 @@ void CBoundPage::ToggleLink() {
     }
     // One edit: the flag and the copy are never seen half done by the change detector.
     bool linked = false;
-    EditTogether(TheModel(), [&](FieldWriter&) {
+    EditTogether(M(), [&](FieldWriter&) {
         std::uint8_t& link = *linkByte;
         link = link == 0 ? 1 : 0;
         linked = link != 0;
         if (!linked && c.syncCopy != nullptr) {
-            c.syncCopy(); // channel 2 becomes channel 1 in image and shadow: nothing is sent for it
+            c.syncCopy(M()); // channel 2 becomes channel 1 in image and shadow: nothing is sent for it
         }
     });
     if (linked && *selection != c.choices.front().eqChannel) {
@@ -959,7 +955,7 @@ void CBoundPage::RefreshChannelButtons() {
 void CBoundPage::ResetEqOfChannel() {
     // Only the bands: crossovers, levels and dynamics stay.
     const int channel = EditedChannel();
-    EditTogether(TheModel(), [channel](FieldWriter&) { ResetEq(channel); });
+    EditTogether(M(), [this, channel](FieldWriter&) { ResetEq(M(), channel); });
     if (m_strips) {
         m_strips->Reindex();
     }

@@ -194,13 +194,13 @@ struct ChannelSetup {
     std::span<const ChannelChoice> choices;
     int PageViewState::*selection = nullptr; // the selection global (survives page switches)
     // Or, for a selection global that is one of an array (a pair of the main output page), where it is.
-    int& (*selectionOf)() = nullptr;
+    int& (*selectionOf)(Model&) = nullptr;
     int linkButton = 0; // 0: no link
     std::uint8_t ProgramImage::*linkByte = nullptr;
     // Or the link byte by its image offset (one byte of an array: OutputLink 2707, 2709, 2710).
     std::size_t linkOffset = kNoRecord;
     // Channel 1 copied onto channel 2 in image and shadow when the link goes off.
-    void (*syncCopy)() = nullptr;
+    void (*syncCopy)(Model&) = nullptr;
     // The record of the settings both channels share (none: each channel keeps its own).
     ImageRecord sharedRecord = {};
 };

@@ -8,18 +8,12 @@
 
 namespace kel {
 
-namespace {
-bool Connected() {
-    return TheModel().connection.connected != 0;
-}
-} // namespace
-
-CPasswordColumn::CPasswordColumn(PasswordKind kind, CEnglishEdit* oldEdit, CEnglishEdit* newEdit,
+CPasswordColumn::CPasswordColumn(Model& model, PasswordKind kind, CEnglishEdit* oldEdit, CEnglishEdit* newEdit,
                                  CEnglishEdit* confirmEdit, CBitButton* modify)
-    : m_kind(kind), m_old(oldEdit), m_new(newEdit), m_confirm(confirmEdit), m_modify(modify) {}
+    : m_model(model), m_kind(kind), m_old(oldEdit), m_new(newEdit), m_confirm(confirmEdit), m_modify(modify) {}
 
 QString CPasswordColumn::Stored() const {
-    return FieldText(StoredPassword(m_kind));
+    return FieldText(StoredPassword(m_model, m_kind));
 }
 
 void CPasswordColumn::Reset() {
@@ -30,7 +24,7 @@ void CPasswordColumn::Reset() {
     m_typedOld.clear();
     m_typedNew.clear();
     m_typedConfirm.clear();
-    m_old->setEnabled(Connected());
+    m_old->setEnabled((m_model.connection.connected != 0));
     m_new->setEnabled(false);
     m_confirm->setEnabled(false);
     m_modify->setEnabled(false);
@@ -41,7 +35,7 @@ void CPasswordColumn::Evaluate() {
     m_typedOld = m_old->text();
     m_typedNew = m_new->text();
     m_typedConfirm = m_confirm->text();
-    const bool oldOk = Connected() && m_typedOld == m_stored;
+    const bool oldOk = (m_model.connection.connected != 0) && m_typedOld == m_stored;
     const bool newOk = oldOk && m_typedNew.size() == static_cast<qsizetype>(PasswordLength(m_kind));
     const bool confirmOk = newOk && m_typedConfirm == m_typedNew;
     m_new->setEnabled(oldOk);
@@ -62,7 +56,7 @@ bool CPasswordColumn::SendNewPassword(const CommandSink& send) {
     if (!m_modify->isEnabled()) {
         return false;
     }
-    ChangePassword(send, m_kind, m_typedNew.toLatin1().toStdString());
+    ChangePassword(m_model, send, m_kind, m_typedNew.toLatin1().toStdString());
     return true;
 }
 

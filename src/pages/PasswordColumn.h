@@ -8,12 +8,14 @@
 
 namespace kel {
 
+struct Model;
+
 class CBitButton;
 class CEnglishEdit;
 
 class CPasswordColumn {
   public:
-    CPasswordColumn(PasswordKind kind, CEnglishEdit* oldEdit, CEnglishEdit* newEdit,
+    CPasswordColumn(Model& model, PasswordKind kind, CEnglishEdit* oldEdit, CEnglishEdit* newEdit,
                     CEnglishEdit* confirmEdit, CBitButton* modify);
 
     // Edits cleared; only the old password may be typed, and only while connected.
@@ -34,6 +36,7 @@ class CPasswordColumn {
   private:
     QString Stored() const;
 
+    Model& m_model;
     PasswordKind m_kind;
     CEnglishEdit* m_old;
     CEnglishEdit* m_new;

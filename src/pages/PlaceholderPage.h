@@ -14,9 +14,8 @@ class CPlaceholderPage : public CPageBase {
     using CPageBase::CPageBase;
 
     // The line shown, in the current language.
-    static QString Note() {
-        return QString::fromUtf8(TheModel().settings.languageFlag != 0 ? "此页面尚不可用"
-                                                                       : "This page is not available yet.");
+    QString Note() const {
+        return QString::fromUtf8(M().settings.languageFlag != 0 ? "此页面尚不可用" : "This page is not available yet.");
     }
     void ApplyLanguage() override { update(); }
 

@@ -64,7 +64,7 @@ CRev_Dlg::CRev_Dlg(QWidget* parent, PageHost* host, CCFStatic* graph)
     : CBoundPage(parent, host, kTables, graph) {}
 
 std::uint8_t* CRev_Dlg::EditedRecord() {
-    return reinterpret_cast<std::uint8_t*>(&TheModel().image.reverb);
+    return reinterpret_cast<std::uint8_t*>(&M().image.reverb);
 }
 
 } // namespace kel

@@ -10,9 +10,9 @@
 
 namespace kel {
 
-CStripRow::CStripRow(QWidget* page, CCFStatic* graph, int count, int eqChannel, int pitchX) {
+CStripRow::CStripRow(QWidget* page, Model& model, CCFStatic* graph, int count, int eqChannel, int pitchX) {
     for (int i = 0; i < count; ++i) {
-        auto* strip = new CEQDlg(page); // owned by the page
+        auto* strip = new CEQDlg(page, model); // owned by the page
         strip->move(kFirstX + pitchX * i, kTop);
         strip->SetGraph(graph);
         strip->show();

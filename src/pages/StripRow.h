@@ -8,6 +8,8 @@ class QWidget;
 
 namespace kel {
 
+struct Model;
+
 class CCFStatic;
 class CEQDlg;
 
@@ -20,7 +22,7 @@ class CStripRow {
     static constexpr int kTop = 5;
 
     // Creates `count` strips on the page for bands 0.. of the channel, each redrawing the graph.
-    CStripRow(QWidget* page, CCFStatic* graph, int count, int eqChannel, int pitchX = kPitchX);
+    CStripRow(QWidget* page, Model& model, CCFStatic* graph, int count, int eqChannel, int pitchX = kPitchX);
     CStripRow(const CStripRow&) = delete;
     CStripRow& operator=(const CStripRow&) = delete;
 

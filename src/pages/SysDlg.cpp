@@ -117,28 +117,28 @@ constexpr std::array<PageText, 35> kTexts = {{
 constexpr PageText kStoreAllow = {IDC_AUTHORITY, "有保存权限", "Store Allow"};
 constexpr PageText kNoStoreAllow = {IDC_AUTHORITY, "无保存权限", "No Store Allow"};
 
-bool Chinese() {
-    return TheModel().settings.languageFlag != 0;
+bool Chinese(const Model& m) {
+    return m.settings.languageFlag != 0;
 }
 
-QString Pick(const PageText& text) {
-    return QString::fromUtf8(Chinese() ? text.zh : text.en);
+QString Pick(const Model& m, const PageText& text) {
+    return QString::fromUtf8(Chinese(m) ? text.zh : text.en);
 }
 
-bool Connected() {
-    return TheModel().connection.connected != 0;
+bool Connected(const Model& m) {
+    return m.connection.connected != 0;
 }
 
-bool StorePermission() {
-    return TheModel().settings.storePermission != 0;
+bool StorePermission(const Model& m) {
+    return m.settings.storePermission != 0;
 }
 
-QString SlotName(int slot) {
-    return FieldText(TheModel().presets.Slot(slot).name);
+QString SlotName(const Model& m, int slot) {
+    return FieldText(m.presets.slots[slot - 1].name);
 }
 
-QString StoredSystemPassword() {
-    return FieldText(TheModel().system.systemPassword);
+QString StoredSystemPassword(const Model& m) {
+    return FieldText(m.system.systemPassword);
 }
 
 void Enable(QWidget* w, bool on) {
@@ -230,9 +230,9 @@ CSysDlg::CSysDlg(QWidget* parent, PageHost* host) : CBoundPage(parent, host, kTa
 
     m_modeName = TextEdit(IDC_MODE_NAME);
     m_verifyEdit = TextEdit(IDC_VERIFY_EDIT);
-    m_system.emplace(PasswordKind::System, TextEdit(IDC_SYS_OLD), TextEdit(IDC_SYS_NEW),
+    m_system.emplace(M(), PasswordKind::System, TextEdit(IDC_SYS_OLD), TextEdit(IDC_SYS_NEW),
                      TextEdit(IDC_SYS_CONFIRM), Button(IDC_SYS_MODIFY));
-    m_panel.emplace(PasswordKind::Panel, TextEdit(IDC_PANEL_OLD), TextEdit(IDC_PANEL_NEW),
+    m_panel.emplace(M(), PasswordKind::Panel, TextEdit(IDC_PANEL_OLD), TextEdit(IDC_PANEL_NEW),
                     TextEdit(IDC_PANEL_CONFIRM), Button(IDC_PANEL_MODIFY));
     // Only the user's typing arrives here; texts set by the page send nothing.
     connect(m_modeName, &CEnglishEdit::Changed, this, [this](int) { m_modeText = m_modeName->text(); });
@@ -250,7 +250,7 @@ CSysDlg::CSysDlg(QWidget* parent, PageHost* host) : CBoundPage(parent, host, kTa
 }
 
 const QPixmap& CSysDlg::Background() const {
-    return Chinese() ? m_backgroundZh : m_backgroundEn;
+    return Chinese(M()) ? m_backgroundZh : m_backgroundEn;
 }
 
 void CSysDlg::paintEvent(QPaintEvent*) {
@@ -292,7 +292,7 @@ void CSysDlg::Refresh() {
     CBoundPage::Refresh();
     m_panel->Reset();
     m_system->Reset();
-    if (!Connected()) {
+    if (!Connected(M())) {
         for (CSLamp* meter : m_meters) {
             meter->AllOff(); // no report comes off line
         }
@@ -308,7 +308,7 @@ void CSysDlg::ApplyLanguage() {
 // ---- Meters ----
 
 void CSysDlg::OnLevels(int reportType) {
-    if (!Connected()) {
+    if (!Connected(M())) {
         for (CSLamp* meter : m_meters) {
             meter->AllOff();
         }
@@ -316,8 +316,8 @@ void CSysDlg::OnLevels(int reportType) {
     }
     std::array<u8, kMeterBytes> bytes{};
     {
-        ImageLockGuard lock(ImageLock()); // the parser writes them on the transport thread
-        const MeterState& meters = TheModel().settings.meters;
+        ImageLockGuard lock(M().ImageLock()); // the parser writes them on the transport thread
+        const MeterState& meters = M().settings.meters;
         bytes = reportType == CMD_POLL_LEVELS ? meters.levels : meters.signals;
     }
     for (std::size_t i = 0; i < m_meters.size(); ++i) {
@@ -332,13 +332,13 @@ void CSysDlg::OnLevels(int reportType) {
 // ---- Modes ----
 
 void CSysDlg::LoadSlotName(int slot) {
-    m_modeText = SlotName(slot);
+    m_modeText = SlotName(M(), slot);
     m_modeName->setText(m_modeText);
 }
 
 void CSysDlg::FillModeList() {
-    Model& m = TheModel();
-    const bool connected = Connected();
+    Model& m = M();
+    const bool connected = Connected(M());
     const bool loaded = m.settings.presetsLoaded != 0;
     const bool names = connected || loaded;
     for (int id :
@@ -351,7 +351,7 @@ void CSysDlg::FillModeList() {
         QString entry = slot <= kLastStorableSlot ? QStringLiteral("%1-").arg(slot)
                                                   : QStringLiteral("F%1-").arg(slot - kLastStorableSlot);
         if (names) {
-            entry += SlotName(slot);
+            entry += SlotName(M(), slot);
         }
         m_modeList->addItem(entry);
     }
@@ -374,7 +374,7 @@ void CSysDlg::FillModeList() {
     }
 
     if (connected) {
-        const bool permitted = StorePermission();
+        const bool permitted = StorePermission(M());
         const bool storable = permitted && current <= kLastStorableSlot;
         Enable(m_modeName, storable);
         Enable(Item(IDC_STORE), storable);
@@ -393,7 +393,7 @@ void CSysDlg::OnModeSelected(int index) {
         return;
     }
     m_slot = index + 1;
-    const bool storable = m_slot <= kLastStorableSlot && Connected() && StorePermission();
+    const bool storable = m_slot <= kLastStorableSlot && Connected(M()) && StorePermission(M());
     Enable(m_modeName, storable);
     Enable(Item(IDC_STORE), storable);
     LoadSlotName(m_slot);
@@ -409,27 +409,27 @@ void CSysDlg::OnRecall() {
         return;
     }
     RecallSlot(Sink(), slot);
-    if (!Connected() && TheModel().settings.presetsLoaded != 0) {
-        Hooks().RefreshAll(); // the loaded preset is the live program now
+    if (!Connected(M()) && M().settings.presetsLoaded != 0) {
+        M().Hooks().RefreshAll(); // the loaded preset is the live program now
     }
 }
 
 void CSysDlg::OnStore() {
     const int slot = m_slot;
     m_modeText = m_modeName->text();
-    if (slot < 1 || slot > kLastStorableSlot || !Connected()) {
+    if (slot < 1 || slot > kLastStorableSlot || !Connected(M())) {
         return;
     }
-    StoreSlot(Sink(), slot, m_modeText.toLatin1().toStdString());
+    StoreSlot(M(), Sink(), slot, m_modeText.toLatin1().toStdString());
     FillModeList();
 }
 
 void CSysDlg::OnExport() {
-    ExportProgram();
+    ExportProgram(S());
 }
 
 void CSysDlg::OnImport() {
-    ImportProgram();
+    ImportProgram(S());
 }
 
 void CSysDlg::OnExportAll() {
@@ -437,24 +437,24 @@ void CSysDlg::OnExportAll() {
 }
 
 void CSysDlg::OnImportAll() {
-    ImportAll();
+    ImportAll(S());
 }
 
 // ---- Store authority ----
 
 void CSysDlg::UpdateAuthorityText() {
-    const bool allowed = Connected() && StorePermission();
+    const bool allowed = Connected(M()) && StorePermission(M());
     CFontStatic* text = Label(IDC_AUTHORITY);
-    text->SetText(Pick(allowed ? kStoreAllow : kNoStoreAllow));
+    text->SetText(Pick(M(), allowed ? kStoreAllow : kNoStoreAllow));
     text->SetTextColour(allowed ? QColor(0, 128, 64) : QColor::fromRgb(skin::kRed));
 }
 
 void CSysDlg::UpdateStoreAuthority() {
-    const bool connected = Connected();
-    const bool permitted = StorePermission();
+    const bool connected = Connected(M());
+    const bool permitted = StorePermission(M());
     Enable(Item(IDC_VERIFY_OK), false);
     if (connected && permitted) {
-        const bool storable = TheModel().system.currentSlot <= kLastStorableSlot;
+        const bool storable = M().system.currentSlot <= kLastStorableSlot;
         Enable(Item(IDC_STORE), storable);
         Enable(m_modeName, storable);
         Enable(Item(IDC_IMPORT), true);
@@ -476,12 +476,12 @@ void CSysDlg::UpdateStoreAuthority() {
 
 void CSysDlg::OnVerifyEdited() {
     m_typedVerify = m_verifyEdit->text();
-    Enable(Item(IDC_VERIFY_OK), Connected() && m_typedVerify == StoredSystemPassword());
+    Enable(Item(IDC_VERIFY_OK), Connected(M()) && m_typedVerify == StoredSystemPassword(M()));
 }
 
 void CSysDlg::OnVerifyOk() {
     m_typedVerify = m_verifyEdit->text();
-    if (VerifySystemPassword(Sink(), m_typedVerify.toLatin1().toStdString()) && Connected()) {
+    if (VerifySystemPassword(M(), Sink(), m_typedVerify.toLatin1().toStdString()) && Connected(M())) {
         UpdateStoreAuthority();
     }
 }

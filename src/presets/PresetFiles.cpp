@@ -8,6 +8,7 @@
 #include "presets/ProgramFile.h"
 #include "protocol/CommandTables.h"
 #include "protocol/Protocol.h"
+#include "protocol/Session.h"
 
 #include <cstring>
 #include <numeric>
@@ -16,41 +17,41 @@ namespace kel {
 
 namespace {
 
-void Box(const char* text) { Hooks().MessageBox(text, "", BoxIcon::None); }
+void Box(Session& s, const char* text) { s.Hooks().MessageBox(text, "", BoxIcon::None); }
 
-FileResult Write(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+FileResult Write(Session& s, const std::string& path, const std::vector<std::uint8_t>& bytes) {
     std::string error;
     if (!WriteFileAtomically(path, bytes, error, kPrivateFileMode)) { // they hold the passwords
-        Box(kWriteErrorText);
+        Box(s, kWriteErrorText);
         return FileResult::WriteFailed;
     }
     return FileResult::Done;
 }
 
-FileResult ReadFailed() {
-    Box(ReadErrorText());
+FileResult ReadFailed(Session& s) {
+    Box(s, ReadErrorText(s.model));
     return FileResult::ReadFailed;
 }
 
 // Reads the whole file before anything in the model changes. A file too large to be one of ours is
 // refused like any file of the wrong size, without being read.
-std::optional<std::vector<std::uint8_t>> Read(const std::string& path, std::size_t maxBytes,
+std::optional<std::vector<std::uint8_t>> Read(Session& s, const std::string& path, std::size_t maxBytes,
                                               FileResult& failed) {
     std::string error;
     ReadFailure why = ReadFailure::None;
     auto bytes = ReadWholeFile(path, maxBytes, error, &why);
     if (!bytes && why == ReadFailure::TooLarge) {
-        failed = ReadFailed();
+        failed = ReadFailed(s);
     } else if (!bytes) {
-        Box(kOpenErrorText);
+        Box(s, kOpenErrorText);
         failed = FileResult::OpenFailed;
     }
     return bytes;
 }
 
 // The window's read error with the first field out of range.
-FileResult OutOfRange(const std::string& field) {
-    Hooks().MessageBox(std::string(ReadErrorText()) + "\n" + field, "", BoxIcon::None);
+FileResult OutOfRange(Session& s, const std::string& field) {
+    s.Hooks().MessageBox(std::string(ReadErrorText(s.model)) + "\n" + field, "", BoxIcon::None);
     return FileResult::OutOfRange;
 }
 
@@ -62,61 +63,61 @@ void ApplyLinksInEverySlot(PresetStore& store) {
 
 } // namespace
 
-const char* ReadErrorText() { return TheModel().settings.languageFlag ? "音乐文件读错误" : "MusicFile read Error"; }
+const char* ReadErrorText(const Model& m) { return m.settings.languageFlag ? "音乐文件读错误" : "MusicFile read Error"; }
 
 std::string WithExtension(const std::string& path, const std::string& ext) {
     return path.find(ext) == std::string::npos ? path + ext : path;
 }
 
-std::vector<std::uint8_t> SerializeProgram() {
-    const auto bytes = SerializeProgramBytes(TheModel().system, TheModel().image);
+std::vector<std::uint8_t> SerializeProgram(const Model& m) {
+    const auto bytes = SerializeProgramBytes(m.system, m.image);
     return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
 }
 
-std::vector<std::uint8_t> SerializeAll() {
-    const auto* p = reinterpret_cast<const std::uint8_t*>(&TheModel().presets);
+std::vector<std::uint8_t> SerializeAll(const Model& m) {
+    const auto* p = reinterpret_cast<const std::uint8_t*>(&m.presets);
     return std::vector<std::uint8_t>(p, p + kPresetStoreSize);
 }
 
-FileResult ExportProgram() {
-    const auto path = Hooks().ChooseSaveFile(TheModel().paths.saveProgram, "*.dia");
-    return path ? ExportProgramTo(WithExtension(*path, ".dia")) : FileResult::Cancelled;
+FileResult ExportProgram(Session& s) {
+    const auto path = s.Hooks().ChooseSaveFile(s.model.paths.saveProgram, "*.dia");
+    return path ? ExportProgramTo(s, WithExtension(*path, ".dia")) : FileResult::Cancelled;
 }
 
-FileResult ExportProgramTo(const std::string& path) {
+FileResult ExportProgramTo(Session& s, const std::string& path) {
     std::vector<std::uint8_t> bytes;
     {
-        ImageLockGuard lock(ImageLock());
-        ApplyLinks();
-        bytes = SerializeProgram();
+        ImageLockGuard lock(s.ImageLock());
+        ApplyLinks(s.model);
+        bytes = SerializeProgram(s.model);
     }
-    return Write(path, bytes);
+    return Write(s, path, bytes);
 }
 
-FileResult ImportProgram() {
-    const auto path = Hooks().ChooseOpenFile(TheModel().paths.openProgram, "*.dia");
-    return path ? ImportProgramFrom(*path) : FileResult::Cancelled;
+FileResult ImportProgram(Session& s) {
+    const auto path = s.Hooks().ChooseOpenFile(s.model.paths.openProgram, "*.dia");
+    return path ? ImportProgramFrom(s, *path) : FileResult::Cancelled;
 }
 
-FileResult ImportProgramFrom(const std::string& path, RangePolicy ranges) {
+FileResult ImportProgramFrom(Session& s, const std::string& path, RangePolicy ranges) {
     FileResult failed = FileResult::Done;
-    const auto bytes = Read(path, kProgramFileSize, failed);
-    return bytes ? LoadProgramBytes(*bytes, ranges) : failed;
+    const auto bytes = Read(s, path, kProgramFileSize, failed);
+    return bytes ? LoadProgramBytes(s, *bytes, ranges) : failed;
 }
 
-FileResult LoadProgramBytes(std::span<const std::uint8_t> bytes, RangePolicy ranges) {
+FileResult LoadProgramBytes(Session& s, std::span<const std::uint8_t> bytes, RangePolicy ranges) {
     // A file of another length is not a program file: nothing of it is used.
     if (bytes.size() != kProgramFileSize) {
-        return ReadFailed();
+        return ReadFailed(s);
     }
     if (ranges == RangePolicy::Check) {
         if (const auto field = CheckProgramFile(bytes)) {
-            return OutOfRange(*field);
+            return OutOfRange(s, *field);
         }
     }
-    Model& m = TheModel();
+    Model& m = s.model;
     {
-        ImageLockGuard lock(ImageLock());
+        ImageLockGuard lock(s.ImageLock());
         const std::uint8_t currentSlot = m.shadowSystem.currentSlot;
         std::memcpy(&m.shadowSystem, bytes.data(), kSystemBlockSize);
         m.shadowSystem.currentSlot = currentSlot;
@@ -126,66 +127,66 @@ FileResult LoadProgramBytes(std::span<const std::uint8_t> bytes, RangePolicy ran
             m.shadowSystem = m.system; // the device keeps one system block: the file's is not used
         }
         std::memcpy(&m.image, bytes.data() + kSystemBlockSize, kProgramImageSize);
-        ApplyLinks();
+        ApplyLinks(s.model);
         const auto* img = reinterpret_cast<const std::uint8_t*>(&m.image);
         m.image.programSum = static_cast<std::uint8_t>(std::accumulate(img, img + kProgramImageSize, 0u));
-        CommitShadow(false);
-        Hooks().RefreshAll();
+        CommitShadow(s.model, false);
+        s.Hooks().RefreshAll();
         if (m.connection.connected) {
-            TheProtocol().DeviceCommand(CMD_WRITE_PROGRAM, 0);
+            s.protocol.DeviceCommand(CMD_WRITE_PROGRAM, 0);
             if (m.settings.slotSystemCapability != 0) {
-                TheProtocol().DeviceCommand(CMD_WRITE_SYSTEM, 0);
+                s.protocol.DeviceCommand(CMD_WRITE_SYSTEM, 0);
             }
         }
     }
     return FileResult::Done;
 }
 
-FileResult ExportAll() {
-    const auto path = Hooks().ChooseSaveFile(TheModel().paths.saveAll, "*.dat");
-    return path ? ExportAllTo(WithExtension(*path, ".dat")) : FileResult::Cancelled;
+FileResult ExportAll(Session& s) {
+    const auto path = s.Hooks().ChooseSaveFile(s.model.paths.saveAll, "*.dat");
+    return path ? ExportAllTo(s, WithExtension(*path, ".dat")) : FileResult::Cancelled;
 }
 
-FileResult ExportAllTo(const std::string& path) {
+FileResult ExportAllTo(Session& s, const std::string& path) {
     std::vector<std::uint8_t> bytes;
     {
-        ImageLockGuard lock(ImageLock());
-        ApplyLinksInEverySlot(TheModel().presets);
-        TheModel().presets.spare = 0;
-        bytes = SerializeAll();
+        ImageLockGuard lock(s.ImageLock());
+        ApplyLinksInEverySlot(s.model.presets);
+        s.model.presets.spare = 0;
+        bytes = SerializeAll(s.model);
     }
-    return Write(path, bytes);
+    return Write(s, path, bytes);
 }
 
-FileResult ImportAll() {
-    const auto path = Hooks().ChooseOpenFile(TheModel().paths.openAll, "*.dat");
+FileResult ImportAll(Session& s) {
+    const auto path = s.Hooks().ChooseOpenFile(s.model.paths.openAll, "*.dat");
     if (!path) {
         return FileResult::Cancelled;
     }
     if (path->find(".dat") == std::string::npos) {
         return FileResult::Cancelled; // not an all-presets file name: nothing happens
     }
-    return ImportAllFrom(*path);
+    return ImportAllFrom(s, *path);
 }
 
-FileResult ImportAllFrom(const std::string& path, RangePolicy ranges) {
+FileResult ImportAllFrom(Session& s, const std::string& path, RangePolicy ranges) {
     FileResult failed = FileResult::Done;
-    const auto bytes = Read(path, kAllPresetsFileSize, failed);
-    return bytes ? LoadAllPresetsBytes(*bytes, ranges) : failed;
+    const auto bytes = Read(s, path, kAllPresetsFileSize, failed);
+    return bytes ? LoadAllPresetsBytes(s, *bytes, ranges) : failed;
 }
 
-FileResult LoadAllPresetsBytes(std::span<const std::uint8_t> bytes, RangePolicy ranges) {
+FileResult LoadAllPresetsBytes(Session& s, std::span<const std::uint8_t> bytes, RangePolicy ranges) {
     const bool oldLayout = bytes.size() == kOldAllPresetsFileSize;
     if (!oldLayout && bytes.size() != kAllPresetsFileSize) {
-        return ReadFailed();
+        return ReadFailed(s);
     }
     if (ranges == RangePolicy::Check) {
         if (const auto field = CheckAllPresetsFile(bytes)) {
-            return OutOfRange(*field);
+            return OutOfRange(s, *field);
         }
     }
-    Model& m = TheModel();
-    ImageLockGuard lock(ImageLock());
+    Model& m = s.model;
+    ImageLockGuard lock(s.ImageLock());
     PresetStore& store = m.presets;
     std::memcpy(reinterpret_cast<std::uint8_t*>(&store), bytes.data(), kPresetHeadSize); // the head part
     if (oldLayout) {
@@ -207,14 +208,14 @@ FileResult LoadAllPresetsBytes(std::span<const std::uint8_t> bytes, RangePolicy 
         }
         m.shadowSystem = m.system;
         m.image = store.Slot(n);
-        CommitShadow(false);
+        CommitShadow(s.model, false);
     }
-    Hooks().RefreshAll();
+    s.Hooks().RefreshAll();
     if (m.connection.connected) {
-        TheProtocol().DeviceCommand(CMD_WRITE_PROGRAM, 1);
-        TheProtocol().DeviceCommand(CMD_WRITE_SYSTEM, 1);
+        s.protocol.DeviceCommand(CMD_WRITE_PROGRAM, 1);
+        s.protocol.DeviceCommand(CMD_WRITE_SYSTEM, 1);
         m.settings.perSlotSystem = 1;
-        TheProtocol().Queue().Number();
+        s.protocol.NumberQueue();
     }
     return FileResult::Done;
 }

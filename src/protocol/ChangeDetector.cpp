@@ -56,28 +56,28 @@ void BuildPoll(Model& m, FrameRecord& build) {
     BuildChecksum(build);
 }
 
-int g_changeFrames = 0;
+bool IsPoll(const FrameRecord& r) {
+    return r.Type() == CMD_POLL_LEVELS || r.Type() == CMD_POLL_SIGNALS;
+}
 
 } // namespace
 
-void PrepareNextFrame(Model& m, FrameRecord& tx) {
-    CSendDataQueue& queue = TheProtocol().Queue();
-    if (!queue.IsEmpty()) {
-        queue.PopInto(tx);
+void CProtocol::PrepareNextFrame(FrameRecord& tx) {
+    if (!m_queue.IsEmpty()) {
+        m_queue.PopInto(tx);
         return;
     }
-    DetectChange(m);
-    if (&tx != &m.frames.Build()) { // the serial link's record is the build record itself
-        tx = m.frames.Build();
+    FrameRecord& build = m_frames.Build();
+    DetectChange(m_model, build);
+    if (!IsPoll(build)) {
+        ++m_changeFrames;
+    }
+    if (&tx != &build) { // the serial link's record is the build record itself
+        tx = build;
     }
 }
 
-int ChangeFramesBuilt() {
-    return g_changeFrames;
-}
-
-int DetectChange(Model& m) {
-    FrameRecord& build = m.frames.Build();
+int DetectChange(Model& m, FrameRecord& build) {
     const int block = m.modeSelector.Block();
     build.frame[0] = 0xFF; // the header the transports send; a record reset never clears it
     build.frame[1] = 0x55;
@@ -95,12 +95,11 @@ int DetectChange(Model& m) {
         if (!Differs(cmd, w, sh)) {
             continue;
         }
-        // Pages write without the lock: read the field once, and send and shadow that same value.
+        // Read the field once, and send and shadow that same value.
         std::array<std::uint8_t, 16> value{};
         std::memcpy(value.data(), w, cmd.size);
         FillShortFrame(build, cmd, std::span<const std::uint8_t>(value.data(), cmd.size));
         UpdateShadow(cmd, value.data(), sh);
-        ++g_changeFrames;
         return 1;
     }
     BuildPoll(m, build);

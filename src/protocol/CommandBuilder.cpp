@@ -25,7 +25,7 @@ bool IsSlot(int slot) {
 
 class FrameAppender {
   public:
-    explicit FrameAppender(CSendDataQueue& queue) : m_queue(queue) {}
+    FrameAppender(CSendDataQueue& queue, Model& model) : m_queue(queue), m_model(model) {}
 
     // One frame with an index byte and an optional body after it.
     void Add(int type, int index, const void* body, std::size_t size, unsigned flags) {
@@ -59,18 +59,18 @@ class FrameAppender {
         r.transferMarker = (flags & FLAG_TRANSFER) ? 1 : 0;
         r.rescanOnFailure = (flags & FLAG_RESCAN) ? 1 : 0;
         if (flags & FLAG_TRANSFER) {
-            TheModel().connection.transferInProgress = 1;
+            m_model.connection.transferInProgress = 1;
         }
         BuildChecksum(r);
         m_queue.Add(std::move(data));
     }
 
     CSendDataQueue& m_queue;
+    Model& m_model;
 };
 
 // The forms of the write-system command, by the per-slot-system flag and the slot-system capability.
-void QueueWriteSystem(FrameAppender& out, int slot) {
-    Model& m = TheModel();
+void QueueWriteSystem(Model& m, FrameAppender& out, int slot) {
     const bool perSlot = m.settings.perSlotSystem != 0;
     const bool capable = m.settings.slotSystemCapability != 0;
     const SystemBlock& working = m.system;
@@ -100,8 +100,8 @@ void QueueWriteSystem(FrameAppender& out, int slot) {
 } // namespace
 
 bool CProtocol::QueueCommand(int type, int slot) {
-    Model& m = TheModel();
-    FrameAppender out(m_queue);
+    Model& m = m_model;
+    FrameAppender out(m_queue, m);
     const bool slotIgnored = type == CMD_IDENTIFY || type == CMD_READ_NAME || type == CMD_SYSTEM_PASSWORD ||
                              type == CMD_PANEL_PASSWORD;
     if (!slotIgnored && !IsSlot(slot)) {
@@ -129,7 +129,7 @@ bool CProtocol::QueueCommand(int type, int slot) {
         return true;
     }
     case CMD_WRITE_SYSTEM:
-        QueueWriteSystem(out, slot);
+        QueueWriteSystem(m, out, slot);
         return true;
     case CMD_WRITE_PROGRAM:
         if (slot == 0) {
@@ -151,14 +151,14 @@ bool CProtocol::QueueCommand(int type, int slot) {
         return true;
     case CMD_SYSTEM_PASSWORD: {
         SystemBlock& s = m.system;
-        const std::uint8_t* entry = PasswordEntry(PasswordKind::System).data();
+        const std::uint8_t* entry = PasswordEntry(m, PasswordKind::System).data();
         out.AddPassword(type, s.systemPassword, entry, sizeof s.systemPassword);
         std::memcpy(s.systemPassword, entry, sizeof s.systemPassword);
         return true;
     }
     case CMD_PANEL_PASSWORD: {
         SystemBlock& s = m.system;
-        const std::uint8_t* entry = PasswordEntry(PasswordKind::Panel).data();
+        const std::uint8_t* entry = PasswordEntry(m, PasswordKind::Panel).data();
         out.AddPassword(type, s.panelPassword, entry, sizeof s.panelPassword);
         std::memcpy(s.panelPassword, entry, sizeof s.panelPassword);
         return true;
@@ -169,23 +169,23 @@ bool CProtocol::QueueCommand(int type, int slot) {
 }
 
 void CProtocol::DeviceCommand(int type, int slot) {
-    Model& m = TheModel();
+    Model& m = m_model;
     if (m.connection.connected) {
-        ImageLockGuard lock(ImageLock());
+        ImageLockGuard lock(m.imageLock);
         if (type == CMD_READ_PROGRAM && slot != 0) {
             QueueCommand(CMD_READ_SYSTEM, slot); // reading all programs reads all system blocks first
         }
         const bool queued = QueueCommand(type, slot);
         if (queued && type == CMD_READ_PROGRAM && slot != 0) {
-            m_queue.Number();
+            NumberQueue();
         } else if (queued && type == CMD_RECALL) {
             m.system.currentSlot = static_cast<std::uint8_t>(slot);
         } else if (queued && type == CMD_STORE) {
             m.system.currentSlot = static_cast<std::uint8_t>(slot);
-            Hooks().UpdateStatus(true);
+            m.Hooks().UpdateStatus(true);
         }
         if (m.connection.transferInProgress) {
-            Hooks().ShowBusy();
+            m.Hooks().ShowBusy();
         }
         return;
     }
@@ -195,22 +195,17 @@ void CProtocol::DeviceCommand(int type, int slot) {
         return;
     }
     if (type == CMD_RECALL && slot >= 1 && slot <= kSlotCount) {
-        ImageLockGuard lock(ImageLock());
+        ImageLockGuard lock(m.imageLock);
         m.image = m.presets.Slot(slot);
         m.system.currentSlot = static_cast<std::uint8_t>(slot);
-        CommitShadow(false);
+        CommitShadow(m, false);
     } else if (type == CMD_READ_PROGRAM && slot != 0) {
         {
-            ImageLockGuard lock(ImageLock());
+            ImageLockGuard lock(m.imageLock);
             m.presets.head = m.system;
         }
-        Hooks().SaveAllPresets();
+        m.Hooks().SaveAllPresets();
     }
-}
-
-CProtocol& TheProtocol() {
-    static CProtocol protocol;
-    return protocol;
 }
 
 } // namespace kel

@@ -17,18 +17,18 @@ constexpr std::size_t kSystemEntry = 14;
 static_assert(kSystemEntry + sizeof(SystemBlock::systemPassword) <= sizeof(Model::passwordEntry));
 static_assert(kPanelEntry + sizeof(SystemBlock::panelPassword) <= kSystemEntry);
 
-std::span<std::uint8_t> PasswordField(PasswordKind kind) {
-    SystemBlock& s = TheModel().system;
+std::span<std::uint8_t> PasswordField(Model& m, PasswordKind kind) {
+    SystemBlock& s = m.system;
     return kind == PasswordKind::System ? std::span<std::uint8_t>(s.systemPassword)
                                         : std::span<std::uint8_t>(s.panelPassword);
 }
 
 // The stored system password as both old and new value of its command.
-void SendStoredSystemPassword(const CommandSink& send) {
+void SendStoredSystemPassword(Model& m, const CommandSink& send) {
     {
-        ImageLockGuard lock(ImageLock());
-        const auto stored = PasswordField(PasswordKind::System);
-        std::memcpy(PasswordEntry(PasswordKind::System).data(), stored.data(), stored.size());
+        ImageLockGuard lock(m.imageLock);
+        const auto stored = PasswordField(m, PasswordKind::System);
+        std::memcpy(PasswordEntry(m, PasswordKind::System).data(), stored.data(), stored.size());
     }
     send(CMD_SYSTEM_PASSWORD, 0);
 }
@@ -36,15 +36,15 @@ void SendStoredSystemPassword(const CommandSink& send) {
 } // namespace
 
 std::size_t PasswordLength(PasswordKind kind) {
-    return PasswordField(kind).size();
+    return kind == PasswordKind::System ? sizeof(SystemBlock::systemPassword) : sizeof(SystemBlock::panelPassword);
 }
 
-std::span<const std::uint8_t> StoredPassword(PasswordKind kind) {
-    return PasswordField(kind);
+std::span<const std::uint8_t> StoredPassword(Model& m, PasswordKind kind) {
+    return PasswordField(m, kind);
 }
 
-std::span<std::uint8_t> PasswordEntry(PasswordKind kind) {
-    return std::span(TheModel().passwordEntry)
+std::span<std::uint8_t> PasswordEntry(Model& m, PasswordKind kind) {
+    return std::span(m.passwordEntry)
         .subspan(kind == PasswordKind::System ? kSystemEntry : kPanelEntry, PasswordLength(kind));
 }
 
@@ -53,11 +53,10 @@ void RecallSlot(const CommandSink& send, int slot) {
     send(CMD_READ_SYSTEM, 0);
 }
 
-void StoreSlot(const CommandSink& send, int slot, std::string_view name) {
-    SendStoredSystemPassword(send);
-    Model& m = TheModel();
+void StoreSlot(Model& m, const CommandSink& send, int slot, std::string_view name) {
+    SendStoredSystemPassword(m, send);
     {
-        ImageLockGuard lock(ImageLock());
+        ImageLockGuard lock(m.imageLock);
         TextToBytes(name, m.image.name);
         TextToBytes(name, m.presets.Slot(slot).name);
     }
@@ -65,22 +64,21 @@ void StoreSlot(const CommandSink& send, int slot, std::string_view name) {
     m.system.currentSlot = static_cast<std::uint8_t>(slot);
 }
 
-bool VerifySystemPassword(const CommandSink& send, std::string_view typed) {
-    Model& m = TheModel();
-    if (typed != BytesToText(StoredPassword(PasswordKind::System))) {
+bool VerifySystemPassword(Model& m, const CommandSink& send, std::string_view typed) {
+    if (typed != BytesToText(StoredPassword(m, PasswordKind::System))) {
         return false;
     }
-    SendStoredSystemPassword(send);
+    SendStoredSystemPassword(m, send);
     if (m.connection.connected != 0) {
         m.settings.storePermission = 1;
     }
     return true;
 }
 
-void ChangePassword(const CommandSink& send, PasswordKind kind, std::string_view newValue) {
+void ChangePassword(Model& m, const CommandSink& send, PasswordKind kind, std::string_view newValue) {
     {
-        ImageLockGuard lock(ImageLock());
-        TextToBytes(newValue, PasswordEntry(kind));
+        ImageLockGuard lock(m.imageLock);
+        TextToBytes(newValue, PasswordEntry(m, kind));
     }
     send(kind == PasswordKind::System ? CMD_SYSTEM_PASSWORD : CMD_PANEL_PASSWORD, 0);
 }

@@ -1,6 +1,8 @@
 // Checksums and record resets of the frame format.
 #include "model/Model.h"
 #include "protocol/Protocol.h"
+#include "protocol/Session.h"
+#include "model/Sections.h"
 
 #include <algorithm>
 #include <cstring>
@@ -51,13 +53,12 @@ bool VerifyChecksum(const FrameRecord& record) {
     return FrameSum(record.frame, count) == record.checksumCopy;
 }
 
-void ResetRecords(int transport, bool both) {
+void CProtocol::ResetRecords(int transport, bool both) {
     if (transport < TRANSPORT_SERIAL || transport > TRANSPORT_NET) {
         return;
     }
-    FrameRecords& frames = TheModel().frames;
-    FrameRecord& rx = frames.Rx(transport);
-    FrameRecord& tx = frames.Tx(transport);
+    FrameRecord& rx = m_frames.Rx(transport);
+    FrameRecord& tx = m_frames.Tx(transport);
     std::memset(&rx, 0, sizeof rx);
     if (both) {
         std::memset(reinterpret_cast<std::uint8_t*>(&tx) + 4, 0, sizeof tx - 4); // header and count stay
@@ -65,6 +66,39 @@ void ResetRecords(int transport, bool both) {
         tx.sendPos = 0;
         tx.netLastChunk = 0;
     }
+}
+
+FrameRecord& FrameRecords::Rx(int transport) {
+    switch (transport) {
+    case TRANSPORT_USB:
+        return usbRx;
+    case TRANSPORT_NET:
+        return netRx;
+    default:
+        return serialRx;
+    }
+}
+
+FrameRecord& FrameRecords::Tx(int transport) {
+    switch (transport) {
+    case TRANSPORT_USB:
+        return usbTx;
+    case TRANSPORT_NET:
+        return netTx;
+    default:
+        return serialTx;
+    }
+}
+
+void FrameRecords::ResetAll() {
+    for (FrameRecord* r : {&serialRx, &serialTx, &usbRx, &usbTx, &netRx, &netTx}) {
+        InitFrameRecord(*r);
+    }
+}
+
+void ResetModel(Session& session) {
+    ResetModel(session.model);
+    session.protocol.Frames().ResetAll();
 }
 
 } // namespace kel

@@ -24,18 +24,19 @@ bool VerifyChecksum(const FrameRecord& record);
 // position and sets `lastChunk` (the link's last-chunk flag) with the last piece. A count beyond the
 // record never leaves it: the frame area bounds what is sent.
 bool TakeFrameChunk(FrameRecord& tx, std::span<std::uint8_t> chunk, std::uint8_t& lastChunk);
-// Zeroes the RX record of a transport; with both also the TX record from byte 4 on.
-// Network with both false: also the TX send position and network last-chunk flag.
-void ResetRecords(int transport, bool both);
-
 // Compares the model's working and shadow copies in the fixed scanning order and builds exactly one
-// frame (a meter poll when nothing differs) into its build record. The caller holds ImageLock. Returns 1.
-int DetectChange(Model& model);
-// The prepare step of every link: the queue's head, or else the change detector's frame (a change or a
-// poll), into the link's TX record. The caller holds ImageLock.
-void PrepareNextFrame(Model& model, FrameRecord& tx);
-// Short frames DetectChange has built for differences so far (polls not counted); read under ImageLock.
-int ChangeFramesBuilt();
+// frame (a meter poll when nothing differs) into the build record. The caller holds ImageLock. Returns 1.
+int DetectChange(Model& model, FrameRecord& build);
+
+// The six transport records; the serial TX record is also the change detector's build record.
+struct FrameRecords {
+    FrameRecords() { ResetAll(); }
+    FrameRecord serialRx, serialTx, usbRx, usbTx, netRx, netTx;
+    FrameRecord& Rx(int transport);
+    FrameRecord& Tx(int transport);
+    FrameRecord& Build() { return serialTx; }
+    void ResetAll();
+};
 
 // One queued frame; owns its FrameRecord.
 class CSendData {
@@ -57,10 +58,10 @@ public:
     bool IsEmpty() const { return m_frames.empty(); }
     int Count() const { return static_cast<int>(m_frames.size()); }
     const CSendData& At(int i) const { return *m_frames[static_cast<std::size_t>(i)]; }
-    // Deletes every frame, then resets both records of the active transport.
+    // Deletes every frame (CProtocol::ClearQueue also resets the active transport's records).
     void Clear();
-    // Sequence numbers 1..Count, then BeginProgress(Count).
-    void Number();
+    // Sequence numbers 1..Count; returns Count, the progress bar's upper bound.
+    int Number();
     // The total of the last BeginProgress issued by Number (the progress bar's upper bound).
     int ProgressTotal() const { return m_progressTotal; }
 
@@ -69,23 +70,45 @@ private:
     int m_progressTotal = 0;
 };
 
+// The protocol object of one session: its transmit queue, the frame records of its links and the receive
+// parser, over the session's model.
 class CProtocol {
 public:
+    explicit CProtocol(Model& model) : m_model(model) {}
+    CProtocol(const CProtocol&) = delete;
+    CProtocol& operator=(const CProtocol&) = delete;
+
+    Model& GetModel() { return m_model; }
     CSendDataQueue& Queue() { return m_queue; }
+    const CSendDataQueue& Queue() const { return m_queue; }
+    FrameRecords& Frames() { return m_frames; }
+    // Deletes every queued frame, then resets both records of the active transport.
+    void ClearQueue();
+    // Numbers the queued frames 1..Count and begins the progress bar (the hooks' BeginProgress).
+    void NumberQueue();
+    // Zeroes the RX record of a transport; with both also the TX record from byte 4 on.
+    // Network with both false: also the TX send position and network last-chunk flag.
+    void ResetRecords(int transport, bool both);
+    // The prepare step of every link: the queue's head, or else the change detector's frame (a change or
+    // a poll), into the link's TX record. The caller holds ImageLock.
+    void PrepareNextFrame(FrameRecord& tx);
+    // Short frames the change detector has built for differences so far (polls not counted); read under
+    // ImageLock.
+    int ChangeFramesBuilt() const { return m_changeFrames; }
     // Builds the frames of one bulk command (types 127..141) and appends them. False when refused
     // (a type without bulk frames, a slot outside 0..21, or a store into slot 0).
     bool QueueCommand(int type, int slot);
     // The main window's command entry: queued under ImageLock when connected, off-line rules otherwise.
     void DeviceCommand(int type, int slot);
-    // Feeds received bytes of a transport to the model's RX record; 1 when a whole frame was received,
-    // validated and applied to the model.
-    int FeedBytes(Model& model, int transport, const std::uint8_t* bytes, int n);
+    // Feeds received bytes of a transport to its RX record; 1 when a whole frame was received, validated
+    // and applied to the model.
+    int FeedBytes(int transport, const std::uint8_t* bytes, int n);
 
 private:
+    Model& m_model;
     CSendDataQueue m_queue;
+    FrameRecords m_frames;
+    int m_changeFrames = 0;
 };
-
-// The single protocol object.
-CProtocol& TheProtocol();
 
 } // namespace kel

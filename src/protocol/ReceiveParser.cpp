@@ -4,7 +4,6 @@
 #include "model/Model.h"
 #include "model/Sections.h"
 #include "protocol/CommandTables.h"
-#include "protocol/ProgressLog.h"
 #include "protocol/Protocol.h"
 
 #include <algorithm>
@@ -118,9 +117,9 @@ bool IsPresetSlot(int n) {
     return n >= 1 && n <= kSlotCount;
 }
 
-void PostIfWindow(int message, std::intptr_t wParam) {
-    if (Hooks().HasWindow()) {
-        Hooks().PostMessage(message, wParam, 0);
+void PostIfWindow(Model& m, int message, std::intptr_t wParam) {
+    if (m.Hooks().HasWindow()) {
+        m.Hooks().PostMessage(message, wParam, 0);
     }
 }
 
@@ -129,9 +128,9 @@ void ApplyMeters(Model& m, int type, const std::uint8_t* f) {
     auto& target = type == CMD_POLL_LEVELS ? meters.levels : meters.signals;
     std::copy(f + 5, f + 5 + kMeterBytes, target.begin());
     // The page sets the ready flag again after drawing; without a window nobody would.
-    if (meters.wanted && meters.ready != 0 && Hooks().HasWindow()) {
+    if (meters.wanted && meters.ready != 0 && m.Hooks().HasWindow()) {
         meters.ready = 0;
-        Hooks().PostMessage(MSG_LEVELS_RECEIVED, type, 0);
+        m.Hooks().PostMessage(MSG_LEVELS_RECEIVED, type, 0);
     }
 }
 
@@ -140,7 +139,7 @@ void ApplyMeters(Model& m, int type, const std::uint8_t* f) {
 void ApplyProgram(Model& m, const std::uint8_t* program) {
     std::memcpy(&m.image, program, sizeof m.image);
     m.shadow = m.image; // the filter objects follow on the UI thread
-    PostIfWindow(MSG_PROGRAM_RECEIVED, 0);
+    PostIfWindow(m, MSG_PROGRAM_RECEIVED, 0);
 }
 
 // A name or program reply carries its slot: it answers only a request of its type for that slot.
@@ -163,7 +162,7 @@ bool ApplyReply(Model& m, const FrameRecord& rx, const FrameRecord& request) {
     case CMD_IDENTIFY:
         m.settings.slotSystemCapability = f[5];
         m.settings.storePermission = f[6];
-        Hooks().PostMessage(MSG_IDENTIFY_REPLY, 0, 0);
+        m.Hooks().PostMessage(MSG_IDENTIFY_REPLY, 0, 0);
         break;
     case CMD_READ_NAME: {
         const int n = f[5];
@@ -182,8 +181,8 @@ bool ApplyReply(Model& m, const FrameRecord& rx, const FrameRecord& request) {
         if (n == 0) {
             std::memcpy(&m.system, f + 5, sizeof m.system);
             m.shadowSystem = m.system;
-            Hooks().ReloadPasswordEntry();
-            Hooks().PostMessage(MSG_SYSTEM_RECEIVED, 0, 0);
+            m.Hooks().ReloadPasswordEntry();
+            m.Hooks().PostMessage(MSG_SYSTEM_RECEIVED, 0, 0);
         } else if (IsPresetSlot(n)) {
             std::memcpy(&m.presets.SlotSystem(n), f + 5, sizeof(SystemBlock));
         }
@@ -201,7 +200,7 @@ bool ApplyReply(Model& m, const FrameRecord& rx, const FrameRecord& request) {
             std::memcpy(&m.presets.Slot(f[5]), f + 6, sizeof(ProgramImage));
         }
         if (f[5] == kSlotCount) {
-            PostIfWindow(MSG_ALL_PRESETS_RECEIVED, 0);
+            PostIfWindow(m, MSG_ALL_PRESETS_RECEIVED, 0);
         }
         break;
     case CMD_RECALL:
@@ -227,13 +226,14 @@ bool Validate(Model& m, const FrameRecord& rx, const FrameRecord& request) {
 
 } // namespace
 
-int CProtocol::FeedBytes(Model& m, int transport, const std::uint8_t* bytes, int n) {
+int CProtocol::FeedBytes(int transport, const std::uint8_t* bytes, int n) {
+    Model& m = m_model;
     if (transport != m.settings.transportType || transport < TRANSPORT_SERIAL || transport > TRANSPORT_NET ||
         bytes == nullptr || n <= 0) {
         return 0;
     }
-    FrameRecord& rx = m.frames.Rx(transport);
-    const FrameRecord& request = m.frames.Tx(transport);
+    FrameRecord& rx = m_frames.Rx(transport);
+    const FrameRecord& request = m_frames.Tx(transport);
     if (IsComplete(rx)) {
         return 0; // a refused frame stays until the transport resets the records
     }
@@ -252,8 +252,8 @@ int CProtocol::FeedBytes(Model& m, int transport, const std::uint8_t* bytes, int
         m.connection.transferInProgress = 0;
     }
     if (const int s = request.sequence; s != 0) {
-        Hooks().StepProgress(s);
-        TheProgressLog().Line(0, m_queue.ProgressTotal(), s);
+        m.Hooks().StepProgress(s);
+        m.log.Line(0, m_queue.ProgressTotal(), s);
     }
     ResetRecords(transport, true);
     return 1;

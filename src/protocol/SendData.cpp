@@ -26,15 +26,23 @@ int CSendDataQueue::PopInto(FrameRecord& tx) {
 
 void CSendDataQueue::Clear() {
     m_frames.clear();
-    ResetRecords(TheModel().settings.transportType, true);
 }
 
-void CSendDataQueue::Number() {
+int CSendDataQueue::Number() {
     for (std::size_t i = 0; i < m_frames.size(); ++i) {
         m_frames[i]->Record().sequence = static_cast<std::uint8_t>(i + 1);
     }
     m_progressTotal = Count();
-    Hooks().BeginProgress(m_progressTotal);
+    return m_progressTotal;
+}
+
+void CProtocol::ClearQueue() {
+    m_queue.Clear();
+    ResetRecords(m_model.settings.transportType, true);
+}
+
+void CProtocol::NumberQueue() {
+    m_model.Hooks().BeginProgress(m_queue.Number());
 }
 
 } // namespace kel

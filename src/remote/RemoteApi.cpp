@@ -54,7 +54,7 @@ bool JsonContent(const ApiRequest& r) {
     return type == "application/json";
 }
 
-ApiReply Volume(const ApiRequest& r, Strip strip) {
+ApiReply Volume(Session& session, const ApiRequest& r, Strip strip) {
     std::string why;
     const auto value = Member(r, "value", why);
     if (!value) {
@@ -65,14 +65,14 @@ ApiReply Volume(const ApiRequest& r, Strip strip) {
         return Error(400, "\"value\" must be a whole number 0.." + std::to_string(range));
     }
     int stored = 0;
-    const EditResult result = SetVolume(strip, value->get<int>(), &stored);
+    const EditResult result = SetVolume(session, strip, value->get<int>(), &stored);
     if (result != EditResult::Done) {
         return Refused(result);
     }
     return {200, json{{"value", stored}, {"muted", false}}.dump(), true};
 }
 
-ApiReply Mute(const ApiRequest& r, Strip strip) {
+ApiReply Mute(Session& session, const ApiRequest& r, Strip strip) {
     std::string why;
     const auto muted = Member(r, "muted", why);
     if (!muted) {
@@ -81,14 +81,14 @@ ApiReply Mute(const ApiRequest& r, Strip strip) {
     if (!muted->is_boolean()) {
         return Error(400, "\"muted\" must be true or false");
     }
-    const EditResult result = SetMute(strip, muted->get<bool>());
+    const EditResult result = SetMute(session, strip, muted->get<bool>());
     if (result != EditResult::Done) {
         return Refused(result);
     }
     return {200, json{{"muted", muted->get<bool>()}}.dump(), true};
 }
 
-ApiReply RecallSlot(const ApiRequest& r) {
+ApiReply RecallSlot(Session& session, const ApiRequest& r) {
     std::string why;
     const auto slot = Member(r, "slot", why);
     if (!slot) {
@@ -97,7 +97,7 @@ ApiReply RecallSlot(const ApiRequest& r) {
     if (!slot->is_number_integer() || slot->get<long long>() < 1 || slot->get<long long>() > kSlotCount) {
         return Error(400, "\"slot\" must be a whole number 1.." + std::to_string(kSlotCount));
     }
-    const EditResult result = Recall(slot->get<int>());
+    const EditResult result = Recall(session, slot->get<int>());
     if (result != EditResult::Done) {
         return Refused(result);
     }
@@ -127,15 +127,15 @@ std::string LiveMessage(const RemoteState* state, const Levels* levels) {
     return message.dump();
 }
 
-ApiReply HandleApi(const ApiRequest& r) {
+ApiReply HandleApi(Session& session, const ApiRequest& r) {
     if (r.path == "/api/state") {
         if (r.method != "GET") {
             return Error(405, "use GET");
         }
         RemoteState state;
         {
-            ImageLockGuard lock(ImageLock());
-            state = ReadState(TheModel());
+            ImageLockGuard lock(session.ImageLock());
+            state = ReadState(session);
         }
         return {200, StateJson(state), false};
     }
@@ -153,7 +153,7 @@ ApiReply HandleApi(const ApiRequest& r) {
         if (!JsonContent(r)) {
             return Error(415, "send Content-Type: application/json");
         }
-        return volume ? Volume(r, *strip) : Mute(r, *strip);
+        return volume ? Volume(session, r, *strip) : Mute(session, r, *strip);
     }
     if (r.path == "/api/recall") {
         if (r.method != "POST") {
@@ -162,7 +162,7 @@ ApiReply HandleApi(const ApiRequest& r) {
         if (!JsonContent(r)) {
             return Error(415, "send Content-Type: application/json");
         }
-        return RecallSlot(r);
+        return RecallSlot(session, r);
     }
     return Error(404, "no such resource");
 }

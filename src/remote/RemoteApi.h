@@ -6,6 +6,10 @@
 #include <string>
 #include <string_view>
 
+namespace kel {
+struct Session;
+}
+
 namespace kel::remote {
 
 struct ApiRequest {
@@ -24,7 +28,7 @@ struct ApiReply {
 // Serves GET /api/state, PUT /api/volume/{strip}, PUT /api/mute/{strip} and POST /api/recall. Every
 // refusal is a JSON object {"error": "..."} with 400 (bad request), 404, 405, 409 (busy), 415 or 503
 // (no device connected); a refused request changes nothing.
-ApiReply HandleApi(const ApiRequest& request);
+ApiReply HandleApi(Session& session, const ApiRequest& request);
 
 // {"connected": ..., "slot": ..., "program": ..., "mode": ..., "volumes": {...}, "presets": [...]}
 std::string StateJson(const RemoteState& state);

@@ -51,16 +51,16 @@ std::string Latin1ToUtf8(const std::string& bytes) {
     return out;
 }
 
-bool Busy(const Model& m) {
-    return m.connection.transferInProgress != 0 || !TheProtocol().Queue().IsEmpty();
+bool Busy(const Session& session) {
+    return session.model.connection.transferInProgress != 0 || !session.protocol.Queue().IsEmpty();
 }
 
 // Whether an edit may go ahead now; the caller holds ImageLock.
-EditResult MayEdit(const Model& m) {
-    if (m.connection.connected == 0) {
+EditResult MayEdit(const Session& session) {
+    if (session.model.connection.connected == 0) {
         return EditResult::NotConnected;
     }
-    return Busy(m) ? EditResult::Busy : EditResult::Done;
+    return Busy(session) ? EditResult::Busy : EditResult::Done;
 }
 
 } // namespace
@@ -82,10 +82,11 @@ int StripRange(Strip s) {
     return ConversionOf(Of(s).conversion).max;
 }
 
-RemoteState ReadState(const Model& m) {
+RemoteState ReadState(const Session& session) {
+    const Model& m = session.model;
     RemoteState state;
     state.connected = m.connection.connected != 0;
-    state.busy = Busy(m);
+    state.busy = Busy(session);
     state.slot = m.system.currentSlot;
     state.program = Latin1ToUtf8(BytesToText(m.image.name));
     state.mode = m.image.outputMode;
@@ -105,14 +106,14 @@ Levels ReadLevels(const Model& m) {
     return {m.settings.meters.levels, m.settings.meters.signals};
 }
 
-EditResult SetVolume(Strip s, int value, int* stored) {
-    Model& m = TheModel();
+EditResult SetVolume(Session& session, Strip s, int value, int* stored) {
+    Model& m = session.model;
     EditResult result = EditResult::Done;
     // Checked and written as one edit, so that no bulk command slips in between.
     EditTogether(
         m,
         [&](FieldWriter& w) {
-            result = MayEdit(m);
+            result = MayEdit(session);
             if (result != EditResult::Done) {
                 return;
             }
@@ -126,13 +127,13 @@ EditResult SetVolume(Strip s, int value, int* stored) {
     return result;
 }
 
-EditResult SetMute(Strip s, bool muted) {
-    Model& m = TheModel();
+EditResult SetMute(Session& session, Strip s, bool muted) {
+    Model& m = session.model;
     EditResult result = EditResult::Done;
     EditTogether(
         m,
         [&](FieldWriter& w) {
-            result = MayEdit(m);
+            result = MayEdit(session);
             if (result != EditResult::Done) {
                 return;
             }
@@ -143,13 +144,12 @@ EditResult SetMute(Strip s, bool muted) {
     return result;
 }
 
-EditResult Recall(int slot) {
-    Model& m = TheModel();
-    ImageLockGuard lock(ImageLock());
-    if (const EditResult r = MayEdit(m); r != EditResult::Done) {
+EditResult Recall(Session& session, int slot) {
+    ImageLockGuard lock(session.ImageLock());
+    if (const EditResult r = MayEdit(session); r != EditResult::Done) {
         return r; // the window would show its busy box; a phone is told to try again
     }
-    kel::RecallSlot([](int type, int n) { TheProtocol().DeviceCommand(type, n); }, slot);
+    kel::RecallSlot([&session](int type, int n) { session.protocol.DeviceCommand(type, n); }, slot);
     return EditResult::Done;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "model/Model.h"
+#include "protocol/Session.h"
 
 #include <array>
 #include <cstdint>
@@ -48,7 +49,7 @@ struct Levels {
 };
 
 // Both read with ImageLock held by the caller.
-RemoteState ReadState(const Model& m);
+RemoteState ReadState(const Session& session);
 Levels ReadLevels(const Model& m);
 
 enum class EditResult { Done, NotConnected, Busy };
@@ -56,9 +57,9 @@ enum class EditResult { Done, NotConnected, Busy };
 // Each takes ImageLock. Values are checked by the caller (0..StripRange, slot 1..21). Each is refused
 // (Busy) while bulk frames are queued or in flight: a system block read then would overwrite the edit.
 // A new volume is clamped to the strip's maximum and is not muted, as the window's slider writes it.
-EditResult SetVolume(Strip s, int value, int* stored);
-EditResult SetMute(Strip s, bool muted);
+EditResult SetVolume(Session& session, Strip s, int value, int* stored);
+EditResult SetMute(Session& session, Strip s, bool muted);
 // The system page's recall: the recall command, then a read of the live system block.
-EditResult Recall(int slot);
+EditResult Recall(Session& session, int slot);
 
 } // namespace kel::remote

@@ -1,6 +1,7 @@
 // The remote control service on Boost.Beast: one io_context on one thread serves every connection.
 #include "remote/RemoteServer.h"
 
+#include "protocol/Session.h"
 #include "remote/RemoteApi.h"
 #include "remote/RemotePage.h"
 #include "remote/RemoteToken.h"
@@ -143,8 +144,9 @@ std::string ShownAddress(const std::string& bound) {
 class LiveSession;
 
 struct RemoteServer::Impl {
-    explicit Impl(RemoteOptions o) : options(std::move(o)), limiter(options.requestsPerSecond) {}
+    Impl(Session& s, RemoteOptions o) : session(s), options(std::move(o)), limiter(options.requestsPerSecond) {}
 
+    Session& session; // the device served
     // Declared before the io_context: sessions destroyed with it still count themselves out.
     RemoteOptions options;
     RateLimiter limiter;
@@ -477,7 +479,7 @@ Response RemoteServer::Impl::Handle(const Request& req) {
         return JsonError(req, http::status::not_found, "no such resource");
     }
     const ApiReply reply =
-        HandleApi({SV(req.method_string()), path, SV(req[http::field::content_type]), req.body()});
+        HandleApi(session, {SV(req.method_string()), path, SV(req[http::field::content_type]), req.body()});
     return Reply(req, static_cast<http::status>(reply.status), reply.body, "application/json");
 }
 
@@ -516,9 +518,9 @@ void RemoteServer::Impl::Broadcast() {
         return ArmTick(interval - (now - lastBroadcast)); // woken early: keep to the message rate
     }
     // ImageLock is held by others only while data is touched (a link never waits with it).
-    std::unique_lock lock(ImageLock());
-    const RemoteState state = ReadState(TheModel());
-    const Levels levels = ReadLevels(TheModel());
+    std::unique_lock lock(session.ImageLock());
+    const RemoteState state = ReadState(session);
+    const Levels levels = ReadLevels(session.model);
     lock.unlock();
 
     const bool stateChanged = !lastState || *lastState != state;
@@ -545,7 +547,8 @@ void RemoteServer::Impl::Broadcast() {
     ArmTick(interval);
 }
 
-RemoteServer::RemoteServer(RemoteOptions options) : m_impl(std::make_unique<Impl>(std::move(options))) {}
+RemoteServer::RemoteServer(Session& session, RemoteOptions options)
+    : m_impl(std::make_unique<Impl>(session, std::move(options))) {}
 
 RemoteServer::~RemoteServer() {
     Stop();
@@ -580,7 +583,7 @@ bool RemoteServer::Start(std::string& error) {
     }
     s.port = s.acceptor.local_endpoint().port();
     // Every edit, the window's or a phone's, reaches the live streams at once (within their rate).
-    s.editListener = TheModel().edits.Add([&s](const ModelChange&) { net::post(s.ioc, [&s] { s.tick.cancel(); }); });
+    s.editListener = s.session.model.edits.Add([&s](const ModelChange&) { net::post(s.ioc, [&s] { s.tick.cancel(); }); });
     s.Accept();
     s.ArmTick(std::chrono::milliseconds(s.options.liveIntervalMs));
     s.thread = std::thread([&s] { s.ioc.run(); });
@@ -592,7 +595,7 @@ void RemoteServer::Stop() {
     if (!s.thread.joinable()) {
         return;
     }
-    TheModel().edits.Remove(s.editListener);
+    s.session.model.edits.Remove(s.editListener);
     net::post(s.ioc, [&s] {
         beast::error_code ec;
         s.acceptor.close(ec);

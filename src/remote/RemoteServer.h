@@ -8,6 +8,10 @@
 #include <memory>
 #include <string>
 
+namespace kel {
+struct Session;
+}
+
 namespace kel::remote {
 
 struct RemoteOptions {
@@ -26,7 +30,8 @@ enum class RemoteEvent { ProgramReceived, SystemReceived, LevelsReceived, Connec
 
 class RemoteServer {
   public:
-    explicit RemoteServer(RemoteOptions options);
+    // Serves the session's device.
+    RemoteServer(Session& session, RemoteOptions options);
     ~RemoteServer(); // stops
     RemoteServer(const RemoteServer&) = delete;
     RemoteServer& operator=(const RemoteServer&) = delete;

@@ -107,7 +107,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kelvane-sim: %s\n%s", e.what(), app.help().c_str());
         return kExitUsage;
     }
-    kel::timing::SetScale(timingScale);
     if (!noise.empty() && !ParseHexBytes(noise, faults.noise)) {
         std::fprintf(stderr, "kelvane-sim: --noise wants 1 to 64 bytes in hex, got \"%s\"\n", noise.c_str());
         return kExitUsage;
@@ -173,7 +172,7 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
-    const kel::ServerOptions options{split};
+    const kel::ServerOptions options{split, timingScale};
     kel::PtyServer pty(*engine, options);
     kel::UdpServer udpServer(*engine, options);
     std::string error;

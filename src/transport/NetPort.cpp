@@ -6,7 +6,7 @@
 #include "model/Model.h"
 #include "model/Timing.h"
 #include "protocol/Protocol.h"
-#include "transport/LinkSettings.h"
+#include "protocol/Session.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -71,14 +71,15 @@ std::uint32_t TickCount() {
 }
 
 // A time-out of the timing table as a socket option; never zero, which would mean "wait for ever".
-timeval SocketTimeout(int baseMs) {
-    const auto us = std::max<long long>(timing::Scaled(baseMs).count(), 1);
+timeval SocketTimeout(const timing::Scale& scale, int baseMs) {
+    const auto us = std::max<long long>(scale.Scaled(baseMs).count(), 1);
     return timeval{static_cast<time_t>(us / 1000000), static_cast<suseconds_t>(us % 1000000)};
 }
 
-bool SetTimeouts(SocketCalls& calls, int fd, int receiveMs, int sendMs, bool receiveFirst) {
-    const timeval receive = SocketTimeout(receiveMs);
-    const timeval send = SocketTimeout(sendMs);
+bool SetTimeouts(SocketCalls& calls, const timing::Scale& scale, int fd, int receiveMs, int sendMs,
+                 bool receiveFirst) {
+    const timeval receive = SocketTimeout(scale, receiveMs);
+    const timeval send = SocketTimeout(scale, sendMs);
     auto set = [&](int name, const timeval& t) {
         return calls.SetOption(fd, SOL_SOCKET, name, &t, sizeof t) == 0;
     };
@@ -142,8 +143,8 @@ bool TakeDatagram(FrameRecord& tx, std::span<std::uint8_t, kDatagramBytes> datag
     return TakeFrameChunk(tx, datagram, tx.netLastChunk);
 }
 
-CNetPort::CNetPort(SocketCalls& calls)
-    : m_calls(calls), m_sendTimeout(timing::kNetSocketTimeout), m_receiveTimeout(timing::kNetSocketTimeout) {}
+CNetPort::CNetPort(Session& session, SocketCalls& calls)
+    : m_session(session), m_calls(calls), m_quitPauses(session.model.timing), m_sendTimeout(timing::kNetSocketTimeout), m_receiveTimeout(timing::kNetSocketTimeout) {}
 
 CNetPort::~CNetPort() {
     Close();
@@ -169,7 +170,7 @@ int CNetPort::Ping(const std::string& address) {
         rawSocket = true;
     }
     SocketGuard guard(m_calls, fd);
-    if (!SetTimeouts(m_calls, fd, timing::kPingTimeout, timing::kPingTimeout, true)) {
+    if (!SetTimeouts(m_calls, m_session.model.timing, fd, timing::kPingTimeout, timing::kPingTimeout, true)) {
         return PING_NO_TIMEOUT;
     }
 
@@ -194,7 +195,7 @@ int CNetPort::Ping(const std::string& address) {
             }
             return PING_SEND_FAILED;
         }
-        const auto deadline = std::chrono::steady_clock::now() + timing::Scaled(timing::kPingTimeout);
+        const auto deadline = std::chrono::steady_clock::now() + m_session.model.timing.Scaled(timing::kPingTimeout);
         for (;;) {
             const auto left = std::chrono::duration_cast<std::chrono::microseconds>(
                 deadline - std::chrono::steady_clock::now());
@@ -235,13 +236,13 @@ int CNetPort::Ping(const std::string& address) {
 
 bool CNetPort::Open() {
     Close();
-    const std::string address = DeviceAddress();
+    const std::string address = m_session.model.link.DeviceAddress();
     if (Ping(address) == PING_NO_REPLY) {
         return false;
     }
     sockaddr_in device{};
     device.sin_family = AF_INET;
-    device.sin_port = htons(static_cast<std::uint16_t>(DevicePort()));
+    device.sin_port = htons(static_cast<std::uint16_t>(m_session.model.link.DevicePort()));
     if (::inet_pton(AF_INET, address.c_str(), &device.sin_addr) != 1) {
         return false;
     }
@@ -250,7 +251,7 @@ bool CNetPort::Open() {
         return false;
     }
     if (m_calls.Connect(fd, reinterpret_cast<const sockaddr*>(&device), sizeof device) != 0 ||
-        !SetTimeouts(m_calls, fd, m_receiveTimeout, m_sendTimeout, false)) {
+        !SetTimeouts(m_calls, m_session.model.timing, fd, m_receiveTimeout, m_sendTimeout, false)) {
         m_calls.Close(fd);
         return false;
     }
@@ -286,12 +287,12 @@ void CNetPort::Close() {
         m_quitPauses.Request();
         while (m_alive) {
             m_events.Set(EV_QUIT);
-            timing::Sleep(timing::kNetClosePoll);
+            m_session.model.timing.Sleep(timing::kNetClosePoll);
         }
         m_thread.join();
         for (std::size_t e = EV_QUIT; e <= EV_RECEIVE; ++e) {
             m_events.Reset(e);
-            timing::Sleep(timing::kNetCloseEventPause);
+            m_session.model.timing.Sleep(timing::kNetCloseEventPause);
         }
     }
     // Also a socket that was opened but never started is released.
@@ -309,15 +310,14 @@ void CNetPort::CloseSocket() {
 }
 
 void CNetPort::Run() {
-    Model& model = TheModel();
-    CSendDataQueue& queue = TheProtocol().Queue();
-    FrameRecord& tx = model.frames.netTx; // this thread's own while it runs
+    CSendDataQueue& queue = m_session.protocol.Queue();
+    FrameRecord& tx = m_session.protocol.Frames().netTx; // this thread's own while it runs
     for (;;) {
         m_alive = 1;
         if (m_stopRequested) {
             break;
         }
-        const int event = m_events.WaitAny(timing::Scaled(timing::kNetEventWait));
+        const int event = m_events.WaitAny(m_session.model.timing.Scaled(timing::kNetEventWait));
         if (event == EV_QUIT) {
             break;
         }
@@ -325,8 +325,8 @@ void CNetPort::Run() {
         // the pauses run without it, so the window never waits for the link.
         switch (event) {
         case EV_PREPARE: {
-            ImageLockGuard lock(ImageLock());
-            PrepareNextFrame(model, tx);
+            ImageLockGuard lock(m_session.ImageLock());
+            m_session.protocol.PrepareNextFrame(tx);
             m_events.Reset(EV_PREPARE);
             m_events.Set(EV_SEND);
             break;
@@ -352,7 +352,7 @@ void CNetPort::Run() {
         }
         bool backOff = false;
         {
-            ImageLockGuard lock(ImageLock()); // the queue belongs to the lock
+            ImageLockGuard lock(m_session.ImageLock()); // the queue belongs to the lock
             backOff = !queue.IsEmpty() && tx.busy != 0;
         }
         if (backOff) {
@@ -364,7 +364,7 @@ void CNetPort::Run() {
 }
 
 bool CNetPort::SendStep() {
-    FrameRecord& tx = TheModel().frames.netTx;
+    FrameRecord& tx = m_session.protocol.Frames().netTx;
     while (TakeDatagram(tx, m_datagram)) {
         if (m_calls.SendTo(m_socket, m_datagram.data(), m_datagram.size(), nullptr, 0) != kDatagramBytes) {
             return false;
@@ -384,7 +384,7 @@ bool CNetPort::SendStep() {
 }
 
 bool CNetPort::ReceiveStep() {
-    const FrameRecord& rx = TheModel().frames.netRx;
+    const FrameRecord& rx = m_session.protocol.Frames().netRx;
     for (;;) {
         const ssize_t n = m_calls.Receive(m_socket, m_received.data(), m_received.size());
         if (n <= 0 || m_stopRequested) {
@@ -393,8 +393,8 @@ bool CNetPort::ReceiveStep() {
         int accepted = 0;
         bool refused = false;
         {
-            ImageLockGuard lock(ImageLock()); // applying a reply changes the model
-            accepted = TheProtocol().FeedBytes(TheModel(), TRANSPORT_NET, m_received.data(), static_cast<int>(n));
+            ImageLockGuard lock(m_session.ImageLock()); // applying a reply changes the model
+            accepted = m_session.protocol.FeedBytes(TRANSPORT_NET, m_received.data(), static_cast<int>(n));
             refused = rx.error != 0;
         }
         if (refused) {
@@ -408,18 +408,18 @@ bool CNetPort::ReceiveStep() {
 }
 
 void CNetPort::RetryStep() {
-    Model& model = TheModel();
-    ImageLockGuard lock(ImageLock());
-    const int failures = model.frames.netRx.failureCounter + 1;
+    ImageLockGuard lock(m_session.ImageLock());
+    FrameRecords& frames = m_session.protocol.Frames();
+    const int failures = frames.netRx.failureCounter + 1;
     if (failures > kMaxNetFailures) {
-        model.frames.netRx.failureCounter = static_cast<std::uint8_t>(std::min(failures, 255));
+        frames.netRx.failureCounter = static_cast<std::uint8_t>(std::min(failures, 255));
         m_events.Reset(EV_SEND);
         m_failed = true;
-        Hooks().PostMessage(MSG_TRANSPORT_FAILED, TRANSPORT_NET, model.frames.netTx.rescanOnFailure);
+        m_session.Hooks().PostMessage(MSG_TRANSPORT_FAILED, TRANSPORT_NET, frames.netTx.rescanOnFailure);
         return;
     }
-    ResetRecords(TRANSPORT_NET, false);
-    model.frames.netRx.failureCounter = static_cast<std::uint8_t>(failures);
+    m_session.protocol.ResetRecords(TRANSPORT_NET, false);
+    frames.netRx.failureCounter = static_cast<std::uint8_t>(failures);
     m_events.Set(EV_SEND);
 }
 

@@ -62,9 +62,11 @@ void BuildEchoRequest(std::span<std::uint8_t, kEchoRequestBytes> packet, std::ui
 // whole frame has been taken. Advances the send position and sets the last-chunk flag.
 bool TakeDatagram(FrameRecord& tx, std::span<std::uint8_t, kDatagramBytes> datagram);
 
+struct Session;
+
 class CNetPort {
   public:
-    explicit CNetPort(SocketCalls& calls = SystemSocketCalls());
+    explicit CNetPort(Session& session, SocketCalls& calls = SystemSocketCalls());
     ~CNetPort();
     CNetPort(const CNetPort&) = delete;
     CNetPort& operator=(const CNetPort&) = delete;
@@ -74,8 +76,8 @@ class CNetPort {
     // any other packet (another program's or another test's, the request itself) is passed over and
     // the attempt keeps waiting until its time-out. Safe to run in several threads at once.
     int Ping(const std::string& address);
-    // Reachability test, then the UDP socket connected to the device address and port of the link
-    // settings. Only "no echo reply" (-8) of the test stops it; a test that cannot run is skipped.
+    // Reachability test, then the UDP socket connected to the device address and port of the session's
+    // link settings. Only "no echo reply" (-8) of the test stops it; a test that cannot run is skipped.
     bool Open();
     // Begins the transmit thread; the first cycle looks for a frame at once. False without an open
     // socket or when the thread cannot be started.
@@ -98,6 +100,7 @@ class CNetPort {
     void RetryStep();
     void CloseSocket();
 
+    Session& m_session;
     SocketCalls& m_calls;
     int m_socket = -1;
     sockaddr_in m_device{};

@@ -1,7 +1,7 @@
 // Serial port listing over libudev's tty subsystem.
 #include "transport/PortList.h"
 
-#include "transport/LinkSettings.h"
+#include "model/LinkSettings.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -93,9 +93,9 @@ void FinishPortEntries(std::vector<SerialPortEntry>& ports) {
     }
 }
 
-bool ListSerialPorts(std::vector<SerialPortEntry>& ports) {
+bool ListSerialPorts(const LinkSettings& settings, std::vector<SerialPortEntry>& ports) {
     ports.clear();
-    if (const std::vector<std::string> named = SerialPortOverride(); !named.empty()) {
+    if (const std::vector<std::string> named = settings.SerialPortOverride(); !named.empty()) {
         ports = PortEntriesFromPaths(named);
         FinishPortEntries(ports);
         return true;

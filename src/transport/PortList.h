@@ -6,6 +6,8 @@
 
 namespace kel {
 
+class LinkSettings;
+
 struct SerialPortEntry {
     std::string devicePath;       // what CSerialPort::Open opens, e.g. /dev/ttyUSB0
     std::string registryPortName; // no registry here: empty, kept for the finishing pass
@@ -15,9 +17,9 @@ struct SerialPortEntry {
 };
 
 // Empties the list, then fills it in the order the system reports the ports. The ports named with
-// SetSerialPortOverride replace the listing. On an error the list is empty, one line goes to stderr
+// LinkSettings::SetSerialPortOverride replace the listing. On an error the list is empty, one line goes to stderr
 // and the result is false.
-bool ListSerialPorts(std::vector<SerialPortEntry>& ports);
+bool ListSerialPorts(const LinkSettings& settings, std::vector<SerialPortEntry>& ports);
 
 // Entries for explicitly named ports: the path as device path, its last component as port name.
 std::vector<SerialPortEntry> PortEntriesFromPaths(const std::vector<std::string>& paths);

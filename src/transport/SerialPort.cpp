@@ -6,6 +6,7 @@
 #include "model/Model.h"
 #include "model/Timing.h"
 #include "protocol/Protocol.h"
+#include "protocol/Session.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -122,6 +123,8 @@ std::string SerialErrorText(const std::string& operation, int error, int portNum
     return box;
 }
 
+CSerialPort::CSerialPort(Session& session) : m_session(session), m_quitPauses(session.model.timing) {}
+
 CSerialPort::~CSerialPort() {
     Close();
 }
@@ -233,7 +236,7 @@ void CSerialPort::Signal(Event e) {
 
 int CSerialPort::Wait(int baseMs) {
     using clock = std::chrono::steady_clock;
-    const auto deadline = clock::now() + timing::Scaled(baseMs);
+    const auto deadline = clock::now() + m_session.model.timing.Scaled(baseMs);
     for (;;) {
         // The events come first, in their order; the port only while none is set.
         const int event = m_events.WaitAny(std::chrono::microseconds(0));
@@ -265,7 +268,6 @@ int CSerialPort::Wait(int baseMs) {
 }
 
 void CSerialPort::Run() {
-    Model& model = TheModel();
     {
         std::lock_guard port(m_portLock);
         Purge();
@@ -277,8 +279,8 @@ void CSerialPort::Run() {
         }
         int waitMs = timing::kSerialWaitIdle;
         {
-            ImageLockGuard lock(ImageLock());
-            const FrameRecord& tx = model.frames.serialTx;
+            ImageLockGuard lock(m_session.ImageLock());
+            const FrameRecord& tx = m_session.protocol.Frames().serialTx;
             if (tx.replyPending) {
                 waitMs = tx.shortPause ? timing::kSerialWaitShortPause : timing::kSerialWaitReply;
             }
@@ -294,8 +296,8 @@ void CSerialPort::Run() {
             WriteStep();
             break;
         case EV_PREPARE: {
-            ImageLockGuard lock(ImageLock());
-            PrepareNextFrame(model, model.frames.serialTx);
+            ImageLockGuard lock(m_session.ImageLock());
+            m_session.protocol.PrepareNextFrame(m_session.protocol.Frames().serialTx);
             m_events.Reset(EV_PREPARE);
             Signal(EV_SEND);
             break;
@@ -321,15 +323,14 @@ void CSerialPort::Run() {
 
 void CSerialPort::WriteStep() {
     using clock = std::chrono::steady_clock;
-    Model& model = TheModel();
-    FrameRecord& tx = model.frames.serialTx;
+    FrameRecord& tx = m_session.protocol.Frames().serialTx;
     std::lock_guard port(m_portLock);
     m_events.Reset(EV_SEND);
     Purge(); // drops what arrived after the last reply was accepted
 
     const std::uint8_t* next = tx.frame;
     auto left = static_cast<std::size_t>(std::clamp(tx.Length(), 0, kFrameBytes));
-    const auto deadline = clock::now() + timing::Scaled(timing::kSerialWriteWait);
+    const auto deadline = clock::now() + m_session.model.timing.Scaled(timing::kSerialWriteWait);
     while (left > 0) {
         const ssize_t n = ::write(m_fd, next, left);
         if (n > 0) {
@@ -356,9 +357,9 @@ void CSerialPort::WriteStep() {
     }
     // The written frame stays in the driver; a purge here could cut it off or discard a fast reply.
     {
-        ImageLockGuard lock(ImageLock());
+        ImageLockGuard lock(m_session.ImageLock());
         tx.replyPending = 1;
-        model.frames.serialRx.replyPending = 1;
+        m_session.protocol.Frames().serialRx.replyPending = 1;
     }
     if (tx.shortPause) {
         m_quitPauses.Pause(timing::kSerialShortPause);
@@ -369,7 +370,7 @@ void CSerialPort::WriteStep() {
 }
 
 void CSerialPort::ReceiveStep() {
-    FrameRecord& rx = TheModel().frames.serialRx;
+    FrameRecord& rx = m_session.protocol.Frames().serialRx;
     // A read error or a refused reply: resend once, report the second time. Called with ImageLock held.
     auto readFailure = [&] {
         const int failures = rx.failureCounter + 1;
@@ -378,7 +379,7 @@ void CSerialPort::ReceiveStep() {
             ReportFailure();
             return;
         }
-        ResetRecords(TRANSPORT_SERIAL, false);
+        m_session.protocol.ResetRecords(TRANSPORT_SERIAL, false);
         rx.failureCounter = Saturated(failures);
         Signal(EV_SEND);
     };
@@ -398,15 +399,15 @@ void CSerialPort::ReceiveStep() {
         if (waiting == 0) {
             bool retried = false;
             {
-                ImageLockGuard lock(ImageLock());
+                ImageLockGuard lock(m_session.ImageLock());
                 rx.emptyPolls = Saturated(rx.emptyPolls + 1);
                 if (rx.emptyPolls > kMaxEmptyPolls) {
                     const int failures = rx.failureCounter + 1;
                     if (failures > kMaxSilentFailures) {
                         ReportFailure();
-                        ResetRecords(TRANSPORT_SERIAL, true);
+                        m_session.protocol.ResetRecords(TRANSPORT_SERIAL, true);
                     } else {
-                        ResetRecords(TRANSPORT_SERIAL, false);
+                        m_session.protocol.ResetRecords(TRANSPORT_SERIAL, false);
                         rx.failureCounter = Saturated(failures);
                         Signal(EV_SEND); // the whole frame is written again
                     }
@@ -428,7 +429,7 @@ void CSerialPort::ReceiveStep() {
         }
         if (n < 0) {
             if (IsDeviceGone(readError)) {
-                ImageLockGuard lock(ImageLock());
+                ImageLockGuard lock(m_session.ImageLock());
                 readFailure();
                 return;
             }
@@ -437,8 +438,8 @@ void CSerialPort::ReceiveStep() {
         // Only the bytes actually read go to the parser.
         int accepted = 0;
         {
-            ImageLockGuard lock(ImageLock()); // applying a reply changes the model
-            accepted = n > 0 ? TheProtocol().FeedBytes(TheModel(), TRANSPORT_SERIAL, m_readBuffer.data(),
+            ImageLockGuard lock(m_session.ImageLock()); // applying a reply changes the model
+            accepted = n > 0 ? m_session.protocol.FeedBytes(TRANSPORT_SERIAL, m_readBuffer.data(),
                                                        static_cast<int>(n))
                              : 0;
             if (!accepted && rx.error) {
@@ -468,13 +469,13 @@ void CSerialPort::Purge() {
 void CSerialPort::ReportFailure() {
     m_stopRequested = 1;
     m_failed = true;
-    ImageLockGuard lock(ImageLock());
-    Hooks().PostMessage(MSG_TRANSPORT_FAILED, TRANSPORT_SERIAL, TheModel().frames.serialTx.rescanOnFailure);
+    ImageLockGuard lock(m_session.ImageLock());
+    m_session.Hooks().PostMessage(MSG_TRANSPORT_FAILED, TRANSPORT_SERIAL, m_session.protocol.Frames().serialTx.rescanOnFailure);
 }
 
 void CSerialPort::ShowError(const char* operation, int error) const {
     // Handed to the window's thread by the hooks; never waits for the user.
-    Hooks().MessageBox(SerialErrorText(operation, error, m_portNumber), kErrorCaption, BoxIcon::Error);
+    m_session.Hooks().MessageBox(SerialErrorText(operation, error, m_portNumber), kErrorCaption, BoxIcon::Error);
 }
 
 } // namespace kel

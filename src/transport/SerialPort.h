@@ -23,9 +23,11 @@ int PortNumberOf(const std::string& portName);
 // The error box text for a failed port operation, at most 199 characters.
 std::string SerialErrorText(const std::string& operation, int error, int portNumber);
 
+struct Session;
+
 class CSerialPort {
   public:
-    CSerialPort() = default;
+    explicit CSerialPort(Session& session);
     virtual ~CSerialPort();
     CSerialPort(const CSerialPort&) = delete;
     CSerialPort& operator=(const CSerialPort&) = delete;
@@ -61,6 +63,7 @@ class CSerialPort {
     void ReportFailure();
     void ShowError(const char* operation, int error) const;
 
+    Session& m_session;
     int m_fd = -1;
     int m_wakeFd = -1; // eventfd that makes the port wait notice the events
     int m_portNumber = 0;

@@ -10,6 +10,7 @@ namespace kel {
 
 class StopSignal {
   public:
+    explicit StopSignal(const timing::Scale& scale) : m_scale(scale) {}
     void Request() {
         {
             std::lock_guard lock(m_mutex);
@@ -28,10 +29,11 @@ class StopSignal {
     // Sleeps a base duration of the timing table; returns early (false) once a stop is requested.
     bool Pause(int baseMs) {
         std::unique_lock lock(m_mutex);
-        return !m_changed.wait_for(lock, timing::Scaled(baseMs), [this] { return m_requested; });
+        return !m_changed.wait_for(lock, m_scale.Scaled(baseMs), [this] { return m_requested; });
     }
 
   private:
+    const timing::Scale& m_scale;
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     bool m_requested = false;

@@ -1,5 +1,6 @@
 // kelvane-cli run as a user runs it.
 #include "model/Model.h"
+#include "support/TestSession.h"
 #include "model/Sections.h"
 #include "presets/FileIo.h"
 #include "presets/ProgramFile.h"
@@ -35,7 +36,7 @@ TEST(Cli, DefaultsWritesTheStartUpProgram) {
     std::string error;
     const auto bytes = ReadWholeFile("start.dia", 1u << 20, error);
     ASSERT_TRUE(bytes);
-    ResetModel();
+    ResetModel(test::CurrentSession());
     const auto expected = SerializeProgramBytes(TheModel().system, TheModel().image);
     ASSERT_EQ(bytes->size(), 2778u);
     EXPECT_TRUE(std::equal(bytes->begin(), bytes->end(), expected.begin()));
@@ -72,7 +73,7 @@ TEST(Cli, DumpWritesEveryNameWithoutLosingAByte) {
         {"\xED\xA0\x80", nlohmann::json({0xED, 0xA0, 0x80})}, // a surrogate
     };
     for (const Case& c : cases) {
-        ResetModel();
+        ResetModel(test::CurrentSession());
         Model& m = TheModel();
         std::fill(std::begin(m.image.name), std::end(m.image.name), ' ');
         std::copy(c.name.begin(), c.name.end(), std::begin(m.image.name));
@@ -120,7 +121,7 @@ TEST(Cli, FileToSendIsCheckedFirst) {
     ASSERT_TRUE(WriteFileAtomically("random.dat", random, error)) << error;
     random.resize(kProgramFileSize);
     ASSERT_TRUE(WriteFileAtomically("random.dia", random, error)) << error;
-    ResetModel();
+    ResetModel(test::CurrentSession());
     TheModel().image.musicL.eq[3].gain = 181;
     ASSERT_TRUE(WriteFileAtomically("loud.dia", SerializeProgramBytes(TheModel().system, TheModel().image), error));
 

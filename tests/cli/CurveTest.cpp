@@ -1,5 +1,6 @@
 // kelvane-cli curve: the summed EQ curve of a program file, and its refusals.
 #include "dsp/FilterBank.h"
+#include "support/TestSession.h"
 #include "model/Sections.h"
 #include "presets/FileIo.h"
 #include "presets/ProgramFile.h"
@@ -72,8 +73,8 @@ constexpr int k1000 = 204 + kFreqTableOffset; // grid entry of 1000 Hz
 class CurveTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        InstallFilterBank();
-        ResetModel();
+        InstallFilterBank(TheModel());
+        ResetModel(test::CurrentSession());
     }
     ProgramImage& img = TheModel().image;
 };
@@ -87,7 +88,7 @@ TEST_F(CurveTest, PrintsTheSumOfEveryFilterOfTheChannel) {
     img.musicR.lpf.slope = 6;
     SetBand(img.musicR.eq2[0], 204, 180); // the second EQ is not part of the curve
     // What the window draws for this program.
-    CommitShadow(false);
+    CommitShadow(TheModel(), false);
     const ResponseDb expected = Collection(EQ_MUSIC_R, 0).SumDb();
     WriteProgram("music.dia", img);
 

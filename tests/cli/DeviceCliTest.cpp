@@ -1,5 +1,6 @@
 // kelvane-cli's device commands end to end against kelvane-sim, over loopback UDP and a pseudo-terminal.
 #include "CliTestKit.h"
+#include "support/TestSession.h"
 
 #include "model/DataConver.h"
 #include "model/RangeCheck.h"
@@ -24,7 +25,7 @@ using namespace testkit;
 class DeviceCli : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override {
-        ResetModel();
+        ResetModel(test::CurrentSession());
         auto set = DistinctSet();
         Save("set.dat", set.get(), sizeof(PresetStore));
         const bool serial = std::string(GetParam()) == "serial";
@@ -149,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(Links, DeviceCli, ::testing::Values("udp", "serial"));
 // A transfer that fails after the device answered says what failed and how far it got, never "Unable to
 // Open Device!" (which is for a device that could not be opened at all).
 TEST(DeviceCliFaults, FailuresAfterOpeningSayWhatFailed) {
-    ResetModel();
+    ResetModel(test::CurrentSession());
     auto set = DistinctSet();
     Save("set.dat", set.get(), sizeof(PresetStore));
     std::string error;

@@ -5,7 +5,7 @@
 #include "model/Sections.h"
 #include "protocol/Protocol.h"
 
-#include "support/ProcessState.h"
+#include "support/TestSession.h"
 
 #include <gtest/gtest.h>
 
@@ -73,8 +73,8 @@ class ConnectionTest : public ::testing::Test {
 protected:
     FakeLinks links;
     RecordingHooks hooks;
-    test::ProcessState state{{.hooks = &hooks}};
-    CConnection conn{links};
+    test::TestSession state{{.hooks = &hooks}};
+    CConnection conn{test::CurrentSession(), links};
 };
 
 TEST_F(ConnectionTest, NothingOpensShowsOneMessage) {
@@ -191,7 +191,7 @@ TEST_F(ConnectionTest, FailureMessagesInterleavedWithDisconnectAndReconnect) {
         FakeLinks fake;
         fake.serial = {"ttyUSB0", "ttyUSB1"};
         fake.opens = {"ttyUSB0", "ttyUSB1", "127.0.0.1"};
-        CConnection connection{fake};
+        CConnection connection{test::CurrentSession(), fake};
         hooks.boxes.clear();
         std::vector<std::pair<int, int>> posted;
         for (const std::string& step : c.steps) {

@@ -1,5 +1,6 @@
 // The filter bank on the working image: what ResetModel binds and what each section operation reloads.
 #include "dsp/FilterBank.h"
+#include "support/TestSession.h"
 #include "model/Sections.h"
 
 #include <gtest/gtest.h>
@@ -30,8 +31,8 @@ std::vector<Channel> AllChannels() {
 class FilterBankTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        InstallFilterBank();
-        ResetModel();
+        InstallFilterBank(TheModel());
+        ResetModel(test::CurrentSession());
     }
     ProgramImage& img = TheModel().image;
 };
@@ -86,7 +87,7 @@ TEST_F(FilterBankTest, ResetModelBindsEveryCollectionToItsRecords) {
 
     // A second ResetModel rebuilds the filters and keeps the plot the graph gave them.
     Collection(EQ_MUSIC_L, 0).SetPlotRect({35, 10, 635, 370});
-    ResetModel();
+    ResetModel(test::CurrentSession());
     EXPECT_EQ(Collection(EQ_MUSIC_L, 0).At(16).PlotWidth(), 600);
 }
 
@@ -97,11 +98,11 @@ TEST_F(FilterBankTest, ActiveCollectionFollowsTheOutputMode) {
     };
     for (const Case c : {Case{0, 0}, Case{1, 0}, Case{2, 1}, Case{3, 2}, Case{9, 0}}) {
         img.outputMode = c.mode;
-        EXPECT_EQ(&ActiveCollection(12), &Collection(12, c.block)) << int(c.mode);
+        EXPECT_EQ(&FilterBankOf(TheModel())->ActiveCollection(12), &Collection(12, c.block)) << int(c.mode);
     }
-    EXPECT_EQ(&ActiveCollection(EQ_ECHO_B), &Collection(EQ_ECHO_B, 0));
-    EXPECT_EQ(TheFilterBank().Find(18, 0), nullptr);
-    EXPECT_EQ(TheFilterBank().Find(8, 3), nullptr);
+    EXPECT_EQ(&FilterBankOf(TheModel())->ActiveCollection(EQ_ECHO_B), &Collection(EQ_ECHO_B, 0));
+    EXPECT_EQ((*FilterBankOf(TheModel())).Find(18, 0), nullptr);
+    EXPECT_EQ((*FilterBankOf(TheModel())).Find(8, 3), nullptr);
 }
 
 // Writes every band and crossover of the image behind the filters' backs, so that a filter shows
@@ -167,45 +168,45 @@ TEST_F(FilterBankTest, SectionOperationsReloadExactlyTheirFilters) {
         everything.push_back({c.channel, c.block, Everything});
     }
     const OpCase cases[] = {
-        {"SyncMusic(true)",
-         [](ProgramImage&) { SyncMusic(true); },
+        {"SyncMusic(TheModel(), true)",
+         [](ProgramImage&) { SyncMusic(TheModel(), true); },
          {{1, 0, Everything}, {16, 0, Bands}, {17, 0, Bands}}},
-        {"SyncMusic(false)", [](ProgramImage&) { SyncMusic(false); }, {}},
-        {"SyncMic(true)", [](ProgramImage&) { SyncMic(true); }, {{3, 0, Everything}}},
-        {"SyncMic(false)", [](ProgramImage&) { SyncMic(false); }, {}},
-        {"LinkOutputPair(Main)",
-         [](ProgramImage&) { LinkOutputPair(OutputPair::Main); },
+        {"SyncMusic(TheModel(), false)", [](ProgramImage&) { SyncMusic(TheModel(), false); }, {}},
+        {"SyncMic(TheModel(), true)", [](ProgramImage&) { SyncMic(TheModel(), true); }, {{3, 0, Everything}}},
+        {"SyncMic(TheModel(), false)", [](ProgramImage&) { SyncMic(TheModel(), false); }, {}},
+        {"LinkOutputPair(TheModel(), Main)",
+         [](ProgramImage&) { LinkOutputPair(TheModel(), OutputPair::Main); },
          {{9, 0, Everything}, {9, 1, Everything}, {9, 2, Everything}}},
-        {"LinkOutputPair(Rear)",
-         [](ProgramImage&) { LinkOutputPair(OutputPair::Rear); },
+        {"LinkOutputPair(TheModel(), Rear)",
+         [](ProgramImage&) { LinkOutputPair(TheModel(), OutputPair::Rear); },
          {{13, 0, Everything}, {13, 1, Everything}, {13, 2, Everything}}},
-        {"LinkOutputPair(Surround)",
-         [](ProgramImage&) { LinkOutputPair(OutputPair::Surround); },
+        {"LinkOutputPair(TheModel(), Surround)",
+         [](ProgramImage&) { LinkOutputPair(TheModel(), OutputPair::Surround); },
          {{15, 0, Everything}, {15, 1, Everything}, {15, 2, Everything}}},
-        {"ResetEq(0)", [](ProgramImage&) { ResetEq(0); }, {{0, 0, Bands}}},
-        {"ResetEq(3)", [](ProgramImage&) { ResetEq(3); }, {{3, 0, Bands}}},
-        {"ResetEq(5)", [](ProgramImage&) { ResetEq(5); }, {{5, 0, Bands}}},
-        {"ResetEq(6)", [](ProgramImage&) { ResetEq(6); }, {{6, 0, Bands}}},
-        {"ResetEq(7)", [](ProgramImage&) { ResetEq(7); }, {}},
-        {"ResetEq(10) in Disco",
+        {"ResetEq(TheModel(), 0)", [](ProgramImage&) { ResetEq(TheModel(), 0); }, {{0, 0, Bands}}},
+        {"ResetEq(TheModel(), 3)", [](ProgramImage&) { ResetEq(TheModel(), 3); }, {{3, 0, Bands}}},
+        {"ResetEq(TheModel(), 5)", [](ProgramImage&) { ResetEq(TheModel(), 5); }, {{5, 0, Bands}}},
+        {"ResetEq(TheModel(), 6)", [](ProgramImage&) { ResetEq(TheModel(), 6); }, {{6, 0, Bands}}},
+        {"ResetEq(TheModel(), 7)", [](ProgramImage&) { ResetEq(TheModel(), 7); }, {}},
+        {"ResetEq(TheModel(), 10) in Disco",
          [](ProgramImage& img) {
              img.outputMode = 2;
-             ResetEq(10);
+             ResetEq(TheModel(), 10);
          },
          {{10, 1, Bands}}},
-        {"ResetEq(15) in Auto",
+        {"ResetEq(TheModel(), 15) in Auto",
          [](ProgramImage& img) {
              img.outputMode = 0;
-             ResetEq(15);
+             ResetEq(TheModel(), 15);
          },
          {{15, 0, Bands}}},
-        {"ResetEq(17)", [](ProgramImage&) { ResetEq(17); }, {{17, 0, Bands}}},
-        {"CommitShadow(true)", [](ProgramImage&) { CommitShadow(true); }, {}},
-        {"CommitShadow(false)", [](ProgramImage&) { CommitShadow(false); }, everything},
+        {"ResetEq(TheModel(), 17)", [](ProgramImage&) { ResetEq(TheModel(), 17); }, {{17, 0, Bands}}},
+        {"CommitShadow(TheModel(), true)", [](ProgramImage&) { CommitShadow(TheModel(), true); }, {}},
+        {"CommitShadow(TheModel(), false)", [](ProgramImage&) { CommitShadow(TheModel(), false); }, everything},
     };
 
     for (const OpCase& c : cases) {
-        ResetModel();
+        ResetModel(test::CurrentSession());
         Scribble(img);
         c.op(img);
         for (const Channel& ch : AllChannels()) {
@@ -236,7 +237,7 @@ TEST_F(FilterBankTest, CurvesFollowAProgramLoadedWholesale) {
     img.musicL.eq[8].gain = 150;
     img.out[2].ch[3].lpf.slope = 9;
     img.out[2].ch[3].lpf.freq = 204;
-    CommitShadow(false);
+    CommitShadow(TheModel(), false);
     const int k1000 = 204 + kFreqTableOffset;
     EXPECT_NEAR(Collection(EQ_MUSIC_L, 0).SumDb()[k1000], 6.0, 1e-9);
     EXPECT_NEAR(Collection(11, 2).SumDb()[k1000], -5.95, 0.01);

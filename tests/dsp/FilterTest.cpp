@@ -247,7 +247,7 @@ TEST(Collection, SummedCurveOfAFlatChannelAndABypassCrossover) {
     FilterRecord hpf = Crossover(FILTER_HIGHPASS, 204, 0);
     FilterRecord lpf = Crossover(FILTER_LOWPASS, 361, 0);
     CKTVEQ eq;
-    eq.Build(4, bands.data(), &hpf, &lpf);
+    eq.Build(nullptr, 4, bands.data(), &hpf, &lpf);
     eq.SetPlotRect(kPlot);
     ASSERT_EQ(eq.GetSize(), 6);
     EXPECT_EQ(eq.GetHighPass(), &eq.At(4));
@@ -272,9 +272,9 @@ TEST(Collection, DynamicBandsHaveNoCrossoversAndKeepTheirPlotWhenRebuilt) {
         deq[i].enable = 1;
     }
     CKTVEQ eq;
-    eq.BuildDynamic(deq);
+    eq.BuildDynamic(nullptr, deq);
     eq.SetPlotRect(kPlot);
-    eq.BuildDynamic(deq);
+    eq.BuildDynamic(nullptr, deq);
     ASSERT_EQ(eq.GetSize(), 3);
     EXPECT_EQ(eq.HighPassIndex(), -1);
     for (int i = 0; i < 3; ++i) {

@@ -1,6 +1,7 @@
 // The application's change detector driving the emulated processor: after random edits and the frames
 // they produce, the device holds the working copies in every field that has a short command.
 #include "emulator/DeviceEngine.h"
+#include "support/TestSession.h"
 #include "model/Sections.h"
 #include "protocol/CommandTables.h"
 #include "protocol/Protocol.h"
@@ -35,13 +36,13 @@ void ExpectDeviceFollows(Model& m, DeviceEngine& engine, int round) {
 }
 
 TEST(DetectorAgainstEngine, RandomEditsReachTheDevice) {
-    ResetModel();
+    ResetModel(test::CurrentSession());
     Model& m = TheModel();
     DeviceEngine engine;
     // As after the initial read: the device's live state is what the application shows.
     engine.State().live = m.image;
     engine.State().liveSystem = m.system;
-    CommitShadow(true);
+    CommitShadow(TheModel(), true);
 
     // The kind bytes of the crossover records tell high-pass from low-pass; edits keep them.
     std::vector<std::uint16_t> kindOffsets;
@@ -92,8 +93,8 @@ TEST(DetectorAgainstEngine, RandomEditsReachTheDevice) {
         int frames = 0;
         for (;; ++frames) {
             ASSERT_LT(frames, 500) << "the detector never went idle";
-            DetectChange(TheModel());
-            const FrameRecord& build = m.frames.Build();
+            DetectChange(TheModel(), TheProtocol().Frames().Build());
+            const FrameRecord& build = TheProtocol().Frames().Build();
             const std::vector<std::uint8_t> reply = engine.Receive(
                 std::span<const std::uint8_t>(build.frame, static_cast<std::size_t>(build.Length())));
             ASSERT_GE(reply.size(), 7u);

@@ -3,7 +3,7 @@
 #include "emulator/UdpServer.h"
 #include "model/Timing.h"
 #include "protocol/FrameBytes.h"
-#include "support/ProcessState.h"
+#include "support/TestSession.h"
 #include "support/Wait.h"
 
 #include <gtest/gtest.h>
@@ -79,7 +79,7 @@ Bytes Join(const std::vector<Bytes>& parts) {
 
 class ServerTest : public ::testing::Test {
   protected:
-    test::ProcessState state{{.timingScale = 0.05, .resetModel = false}}; // quiet gap 25 ms
+    test::TestSession state{{.timingScale = 0.05, .resetModel = false}}; // quiet gap 25 ms
     DeviceEngine engine;
 };
 

@@ -1,5 +1,6 @@
 // Start-up defaults and the whole-section operations of the model.
 #include "model/Sections.h"
+#include "support/TestSession.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +31,7 @@ const std::vector<int> kDynamicIdx = {20, 129, 279};
 
 class ModelTest : public ::testing::Test {
 protected:
-    void SetUp() override { ResetModel(); }
+    void SetUp() override { ResetModel(test::CurrentSession()); }
     Model& m = TheModel();
 };
 
@@ -135,8 +136,8 @@ TEST_F(ModelTest, DefaultsOfTheSystemBlockAndSettings) {
     EXPECT_EQ(g.view.effect, 4);
     EXPECT_EQ(g.view.deqChannel, 16);
     EXPECT_EQ(g.view.outputChannel, (std::array<int, 3>{8, 12, 14}));
-    EXPECT_EQ(m.frames.serialTx.frame[0], 0xFF);
-    EXPECT_EQ(m.frames.netRx.frame[1], 0x55);
+    EXPECT_EQ(TheProtocol().Frames().serialTx.frame[0], 0xFF);
+    EXPECT_EQ(TheProtocol().Frames().netRx.frame[1], 0x55);
 }
 
 TEST_F(ModelTest, EqualitiesAndShadowAfterReset) {
@@ -158,7 +159,7 @@ TEST_F(ModelTest, EqualitiesAndShadowAfterReset) {
     EXPECT_TRUE(AllZero(m.shadow.out, sizeof m.shadow.out));
     EXPECT_EQ(m.shadow.outputMode, 0);
 
-    CommitShadow(true);
+    CommitShadow(TheModel(), true);
     EXPECT_TRUE(SameBytes(m.shadow, img));
     EXPECT_TRUE(SameBytes(m.shadowSystem, m.system));
 }
@@ -172,9 +173,9 @@ TEST_F(ModelTest, ResetFillsTheDialogPathsAndWritesNothing) {
     EXPECT_EQ(m.paths.saveAll, cwd + "/MusicFile/*.dat");
     EXPECT_FALSE(std::filesystem::exists("MusicFile"));
 
-    CreateModeFolder(); // the window's start-up
+    CreateModeFolder(TheModel()); // the window's start-up
     EXPECT_TRUE(std::filesystem::is_directory("Mode"));
-    CreateModeFolder(); // already there: nothing changes
+    CreateModeFolder(TheModel()); // already there: nothing changes
     EXPECT_TRUE(std::filesystem::is_directory("Mode"));
     std::filesystem::remove("Mode");
 }
@@ -191,7 +192,7 @@ TEST_F(ModelTest, ModeSelector) {
     EXPECT_EQ(sel.Get(), 2);
     m.image.outputMode = 3; // the main output page writes the byte directly
     EXPECT_EQ(sel.Get(), 3);
-    ResetModel();
+    ResetModel(test::CurrentSession());
     EXPECT_EQ(m.modeSelector.Get(), 1);
     m.image.outputMode = 0; // "Auto" edits the Sing block
     EXPECT_EQ(&m.ActiveOutputBlock(), &m.image.out[0]);
@@ -210,7 +211,7 @@ TEST_F(ModelTest, LinkOutputPairKeepsMuteAndDelayOfTheRightRecord) {
         right.delay = static_cast<std::uint16_t>(1200 + b);
     }
     const OutputChannel centreBefore = m.image.out[0].ch[OUT_CENTER];
-    LinkOutputPair(OutputPair::Rear);
+    LinkOutputPair(TheModel(), OutputPair::Rear);
     for (int b = 0; b < 3; ++b) {
         const OutputChannel& left = m.image.out[b].ch[OUT_REAR_L];
         const OutputChannel& right = m.image.out[b].ch[OUT_REAR_R];
@@ -233,7 +234,7 @@ TEST_F(ModelTest, ApplyLinksCopiesWhatTheFlagsLink) {
     m.image.outputLink[0] = 1;
     m.image.out[2].ch[OUT_MAIN_L].mix[4].level = 77;
     m.image.outputLink[1] = 1; // 2708 links nothing
-    ApplyLinks();
+    ApplyLinks(TheModel());
     EXPECT_EQ(m.image.mic2.level, 33);
     EXPECT_EQ(m.shadow.mic2.level, 33);
     EXPECT_EQ(m.image.musicR.eq[0].gain, 120);
@@ -263,7 +264,7 @@ TEST_F(ModelTest, ResetEqTouchesOnlyTheMainBands) {
     music.bypass = 1;
     music.bypass2 = 1;
     const MusicBlock before = music;
-    ResetEq(EQ_MUSIC_L);
+    ResetEq(TheModel(), EQ_MUSIC_L);
     ExpectBands(music.eq, kMusicIdx, BAND_P, "reset music");
     EXPECT_TRUE(SameBytes(music.eq2, before.eq2));
     EXPECT_TRUE(SameBytes(music.hpf, before.hpf));
@@ -279,7 +280,7 @@ TEST_F(ModelTest, ResetEqTouchesOnlyTheMainBands) {
         d.ratio = 8;
         d.enable = 0;
     }
-    ResetEq(EQ_DEQ_R);
+    ResetEq(TheModel(), EQ_DEQ_R);
     for (int i = 0; i < 3; ++i) {
         const DynamicEqBand& d = m.image.musicR.deq[i];
         EXPECT_EQ(d.band.freq.get(), kDynamicIdx[i]);
@@ -296,13 +297,13 @@ TEST_F(ModelTest, ResetEqTouchesOnlyTheMainBands) {
     m.image.outputMode = 2;
     m.image.out[1].ch[5].eq[9].gain = 1;
     m.image.out[0].ch[5].eq[9].gain = 1;
-    ResetEq(EQ_OUTPUT_FIRST + 5);
+    ResetEq(TheModel(), EQ_OUTPUT_FIRST + 5);
     EXPECT_EQ(m.image.out[1].ch[5].eq[9].gain, 120);
     EXPECT_EQ(m.image.out[1].ch[5].eq[9].type, BAND_P);
     EXPECT_EQ(m.image.out[0].ch[5].eq[9].gain, 1);
 
     const ProgramImage beforeAux = m.image;
-    ResetEq(EQ_AUX_REVERB);
+    ResetEq(TheModel(), EQ_AUX_REVERB);
     EXPECT_TRUE(SameBytes(m.image, beforeAux));
 }
 

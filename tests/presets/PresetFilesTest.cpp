@@ -6,7 +6,7 @@
 #include "presets/ProgramFile.h"
 #include "protocol/Protocol.h"
 
-#include "support/ProcessState.h"
+#include "support/TestSession.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +49,7 @@ void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
 class PresetFilesTest : public ::testing::Test {
 protected:
     FileHooks hooks;
-    test::ProcessState state{{.hooks = &hooks}};
+    test::TestSession state{{.hooks = &hooks}};
     Model& m = TheModel();
 };
 
@@ -57,22 +57,22 @@ TEST_F(PresetFilesTest, ExtensionRules) {
     EXPECT_EQ(WithExtension("live", ".dia"), "live.dia");
     EXPECT_EQ(WithExtension("a.dia.bak", ".dia"), "a.dia.bak");
     hooks.path = "live";
-    EXPECT_EQ(ExportProgram(), FileResult::Done);
+    EXPECT_EQ(ExportProgram(test::CurrentSession()), FileResult::Done);
     EXPECT_EQ(FileBytes("live.dia").size(), 2778u);
     hooks.path = "a.dia.bak";
-    EXPECT_EQ(ExportProgram(), FileResult::Done);
+    EXPECT_EQ(ExportProgram(test::CurrentSession()), FileResult::Done);
     EXPECT_TRUE(std::filesystem::exists("a.dia.bak"));
     hooks.path = std::nullopt;
-    EXPECT_EQ(ExportProgram(), FileResult::Cancelled);
+    EXPECT_EQ(ExportProgram(test::CurrentSession()), FileResult::Cancelled);
 }
 
 TEST_F(PresetFilesTest, ExportThenImportChangesOnlyTheProgramSum) {
     m.image.musicL.eq[2].gain = 140;
     m.system.musicVolume = 20;
-    ASSERT_EQ(ExportProgramTo("p.dia"), FileResult::Done);
+    ASSERT_EQ(ExportProgramTo(test::CurrentSession(), "p.dia"), FileResult::Done);
     const ProgramImage exported = m.image;
     const SystemBlock system = m.system;
-    ASSERT_EQ(ImportProgramFrom("p.dia"), FileResult::Done);
+    ASSERT_EQ(ImportProgramFrom(test::CurrentSession(), "p.dia"), FileResult::Done);
     ProgramImage expected = exported;
     const auto* b = reinterpret_cast<const std::uint8_t*>(&exported);
     expected.programSum = static_cast<std::uint8_t>(std::accumulate(b, b + sizeof exported, 0u));
@@ -85,15 +85,15 @@ TEST_F(PresetFilesTest, ExportThenImportChangesOnlyTheProgramSum) {
 
 TEST_F(PresetFilesTest, ImportUsesTheFileSystemBlockOnlyWithPerSlotCapability) {
     m.system.musicVolume = 11;
-    ASSERT_EQ(ExportProgramTo("p.dia"), FileResult::Done);
+    ASSERT_EQ(ExportProgramTo(test::CurrentSession(), "p.dia"), FileResult::Done);
     m.system.musicVolume = 22;
     m.shadowSystem.currentSlot = 7;
-    ASSERT_EQ(ImportProgramFrom("p.dia"), FileResult::Done);
+    ASSERT_EQ(ImportProgramFrom(test::CurrentSession(), "p.dia"), FileResult::Done);
     EXPECT_EQ(m.system.musicVolume, 22);
     EXPECT_EQ(m.shadowSystem.musicVolume, 22);
     m.settings.slotSystemCapability = 1;
     m.shadowSystem.currentSlot = 7;
-    ASSERT_EQ(ImportProgramFrom("p.dia"), FileResult::Done);
+    ASSERT_EQ(ImportProgramFrom(test::CurrentSession(), "p.dia"), FileResult::Done);
     EXPECT_EQ(m.system.musicVolume, 11);
     EXPECT_EQ(m.system.currentSlot, 7); // the shadow's current slot is kept
 }
@@ -101,7 +101,7 @@ TEST_F(PresetFilesTest, ImportUsesTheFileSystemBlockOnlyWithPerSlotCapability) {
 TEST_F(PresetFilesTest, ExportAppliesLinks) {
     m.image.micSync = 1;
     m.image.mic1.level = 30;
-    ASSERT_EQ(ExportProgramTo("linked.dia"), FileResult::Done);
+    ASSERT_EQ(ExportProgramTo(test::CurrentSession(), "linked.dia"), FileResult::Done);
     const auto bytes = FileBytes("linked.dia");
     ProgramImage written;
     std::memcpy(&written, bytes.data() + 66, sizeof written);
@@ -118,17 +118,17 @@ TEST_F(PresetFilesTest, AllPresetsRoundTripWithLinksInsideStoredPrograms) {
     m.presets.Slot(4).micSync = 1;
     m.presets.Slot(4).mic1.eq[0].gain = 99;
     m.presets.SlotSystem(1).currentSlot = 4;
-    ASSERT_EQ(ExportAllTo("set"), FileResult::Done);
+    ASSERT_EQ(ExportAllTo(test::CurrentSession(), "set"), FileResult::Done);
     const auto bytes = FileBytes("set");
     ASSERT_EQ(bytes.size(), 58405u);
     EXPECT_EQ(m.presets.Slot(4).mic2.eq[0].gain, 99);
 
     const PresetStore saved = m.presets;
-    ResetModel();
+    ResetModel(test::CurrentSession());
     hooks.path = "set"; // no ".dat" in the name: Import all does nothing
-    EXPECT_EQ(ImportAll(), FileResult::Cancelled);
+    EXPECT_EQ(ImportAll(test::CurrentSession()), FileResult::Cancelled);
     EXPECT_EQ(m.settings.presetsLoaded, 0);
-    ASSERT_EQ(ImportAllFrom("set"), FileResult::Done);
+    ASSERT_EQ(ImportAllFrom(test::CurrentSession(), "set"), FileResult::Done);
     for (int n = 1; n <= kSlotCount; ++n) {
         EXPECT_TRUE(SameBytes(m.presets.Slot(n), saved.slots[n - 1])) << n;
         EXPECT_TRUE(SameBytes(m.presets.SlotSystem(n), saved.slotSystems[n == 1 ? 3 : n - 1])) << n;
@@ -146,11 +146,11 @@ TEST_F(PresetFilesTest, OlderAllPresetsLayout) {
     m.presets.head.micVolume = 33;
     m.presets.head.currentSlot = 2;
     m.presets.Slot(2).name[0] = 'Z';
-    auto bytes = SerializeAll();
+    auto bytes = SerializeAll(TheModel());
     bytes.resize(57019);
     WriteBytes("old.dat", bytes);
-    ResetModel();
-    ASSERT_EQ(ImportAllFrom("old.dat"), FileResult::Done);
+    ResetModel(test::CurrentSession());
+    ASSERT_EQ(ImportAllFrom(test::CurrentSession(), "old.dat"), FileResult::Done);
     EXPECT_EQ(m.settings.perSlotSystem, 0);
     EXPECT_EQ(m.presets.SlotSystem(1).micVolume, 33);
     EXPECT_EQ(m.image.name[0], 'Z');
@@ -158,23 +158,23 @@ TEST_F(PresetFilesTest, OlderAllPresetsLayout) {
 
 TEST_F(PresetFilesTest, NoCurrentSlotKeepsTheLiveProgram) {
     m.presets.SlotSystem(1).currentSlot = 0;
-    WriteBytes("none.dat", SerializeAll());
+    WriteBytes("none.dat", SerializeAll(TheModel()));
     m.presets.SlotSystem(1).currentSlot = 22;
-    WriteBytes("beyond.dat", SerializeAll());
-    ResetModel();
+    WriteBytes("beyond.dat", SerializeAll(TheModel()));
+    ResetModel(test::CurrentSession());
     m.image.musicL.eq[0].gain = 5;
     const ProgramImage live = m.image;
     // A slot beyond 21 fails the range check; sent anyway (the CLI's --force), it changes nothing live.
-    EXPECT_EQ(ImportAllFrom("beyond.dat"), FileResult::OutOfRange);
+    EXPECT_EQ(ImportAllFrom(test::CurrentSession(), "beyond.dat"), FileResult::OutOfRange);
     for (const char* file : {"none.dat", "beyond.dat"}) {
-        ASSERT_EQ(ImportAllFrom(file, RangePolicy::Skip), FileResult::Done);
+        ASSERT_EQ(ImportAllFrom(test::CurrentSession(), file, RangePolicy::Skip), FileResult::Done);
         EXPECT_TRUE(SameBytes(m.image, live)) << file;
     }
 }
 
 // Files that cannot be read, that end early or that are too long change nothing and send nothing.
 TEST_F(PresetFilesTest, BadFilesChangeNothing) {
-    ASSERT_EQ(ExportProgramTo("good.dia"), FileResult::Done);
+    ASSERT_EQ(ExportProgramTo(test::CurrentSession(), "good.dia"), FileResult::Done);
     auto good = FileBytes("good.dia");
     auto shortFile = good;
     shortFile.resize(2000);
@@ -218,7 +218,7 @@ TEST_F(PresetFilesTest, BadFilesChangeNothing) {
     };
     for (const Case& c : cases) {
         hooks.boxes.clear();
-        EXPECT_EQ(c.all ? ImportAllFrom(c.path) : ImportProgramFrom(c.path), c.result) << c.path;
+        EXPECT_EQ(c.all ? ImportAllFrom(test::CurrentSession(), c.path) : ImportProgramFrom(test::CurrentSession(), c.path), c.result) << c.path;
         EXPECT_EQ(hooks.boxes, std::vector<std::string>{c.box}) << c.path;
         EXPECT_TRUE(SameBytes(m.image, image)) << c.path;
         EXPECT_TRUE(SameBytes(m.system, system)) << c.path;
@@ -228,7 +228,7 @@ TEST_F(PresetFilesTest, BadFilesChangeNothing) {
     m.connection.connected = 0;
     m.settings.languageFlag = 1;
     hooks.boxes.clear();
-    ImportProgramFrom("short.dia");
+    ImportProgramFrom(test::CurrentSession(), "short.dia");
     EXPECT_EQ(hooks.boxes, std::vector<std::string>{"音乐文件读错误"});
 }
 
@@ -266,11 +266,11 @@ TEST(FileIoTest, ReadsOnlyRegularFilesUpToTheirLimit) {
 }
 
 TEST_F(PresetFilesTest, FailedWriteKeepsTheOldFile) {
-    ASSERT_EQ(ExportProgramTo("keep.dia"), FileResult::Done);
+    ASSERT_EQ(ExportProgramTo(test::CurrentSession(), "keep.dia"), FileResult::Done);
     const auto before = FileBytes("keep.dia");
     std::filesystem::create_directory("folder.dia");
-    EXPECT_EQ(ExportProgramTo("folder.dia"), FileResult::WriteFailed);
-    EXPECT_EQ(ExportAllTo("no-such-folder/x.dat"), FileResult::WriteFailed);
+    EXPECT_EQ(ExportProgramTo(test::CurrentSession(), "folder.dia"), FileResult::WriteFailed);
+    EXPECT_EQ(ExportAllTo(test::CurrentSession(), "no-such-folder/x.dat"), FileResult::WriteFailed);
     EXPECT_EQ(hooks.boxes, (std::vector<std::string>{"MusicFile Write Error", "MusicFile Write Error"}));
     EXPECT_EQ(FileBytes("keep.dia"), before);
     EXPECT_TRUE(std::filesystem::is_empty("folder.dia"));
@@ -288,8 +288,8 @@ TEST_F(PresetFilesTest, WritesKeepModeOwnerAndLinks) {
     }
     std::filesystem::create_directories("sub");
     // New files hold the passwords: the owner's only.
-    ASSERT_EQ(ExportProgramTo("new.dia"), FileResult::Done);
-    ASSERT_EQ(ExportAllTo("new.dat"), FileResult::Done);
+    ASSERT_EQ(ExportProgramTo(test::CurrentSession(), "new.dia"), FileResult::Done);
+    ASSERT_EQ(ExportAllTo(test::CurrentSession(), "new.dat"), FileResult::Done);
     EXPECT_EQ(ModeOf("new.dia"), 0600u);
     EXPECT_EQ(ModeOf("new.dat"), 0600u);
 
@@ -297,7 +297,7 @@ TEST_F(PresetFilesTest, WritesKeepModeOwnerAndLinks) {
     WriteBytes("kept.dia", {1});
     ASSERT_EQ(::chmod("kept.dia", 0640), 0);
     const bool mayChown = ::geteuid() == 0 && ::chown("kept.dia", 4321, 4322) == 0;
-    ASSERT_EQ(ExportProgramTo("kept.dia"), FileResult::Done);
+    ASSERT_EQ(ExportProgramTo(test::CurrentSession(), "kept.dia"), FileResult::Done);
     EXPECT_EQ(ModeOf("kept.dia"), 0640u);
     EXPECT_EQ(FileBytes("kept.dia").size(), kProgramFileSize);
     if (mayChown) {
@@ -314,9 +314,9 @@ TEST_F(PresetFilesTest, WritesKeepModeOwnerAndLinks) {
     WriteBytes("sub/far.dat", {1});
     std::filesystem::create_symlink("sub/far.dat", "far-link.dat");
     std::filesystem::create_symlink("made.dia", "dangling.dia");
-    ASSERT_EQ(ExportProgramTo("link.dia"), FileResult::Done);
-    ASSERT_EQ(ExportAllTo("far-link.dat"), FileResult::Done);
-    ASSERT_EQ(ExportProgramTo("dangling.dia"), FileResult::Done);
+    ASSERT_EQ(ExportProgramTo(test::CurrentSession(), "link.dia"), FileResult::Done);
+    ASSERT_EQ(ExportAllTo(test::CurrentSession(), "far-link.dat"), FileResult::Done);
+    ASSERT_EQ(ExportProgramTo(test::CurrentSession(), "dangling.dia"), FileResult::Done);
     for (const char* link : {"link.dia", "far-link.dat", "dangling.dia"}) {
         EXPECT_TRUE(std::filesystem::is_symlink(link)) << link;
     }
@@ -335,7 +335,7 @@ TEST_F(PresetFilesTest, WritesKeepModeOwnerAndLinks) {
     // A link loop is an error that changes nothing.
     std::filesystem::remove("loop.dia");
     std::filesystem::create_symlink("loop.dia", "loop.dia");
-    EXPECT_EQ(ExportProgramTo("loop.dia"), FileResult::WriteFailed);
+    EXPECT_EQ(ExportProgramTo(test::CurrentSession(), "loop.dia"), FileResult::WriteFailed);
     EXPECT_TRUE(std::filesystem::is_symlink("loop.dia"));
 }
 
@@ -355,31 +355,31 @@ TEST_F(PresetFilesTest, ImportRefusesAFileOutOfRangeUnlessTold) {
     m.connection.connected = 1; // would send, if anything were loaded
     const ProgramImage image = m.image;
     const auto presets = std::make_unique<PresetStore>(m.presets);
-    EXPECT_EQ(ImportProgramFrom("spoilt.dia"), FileResult::OutOfRange);
-    EXPECT_EQ(ImportAllFrom("spoilt.dat"), FileResult::OutOfRange);
+    EXPECT_EQ(ImportProgramFrom(test::CurrentSession(), "spoilt.dia"), FileResult::OutOfRange);
+    EXPECT_EQ(ImportAllFrom(test::CurrentSession(), "spoilt.dat"), FileResult::OutOfRange);
     EXPECT_EQ(hooks.boxes, (std::vector<std::string>{"MusicFile read Error\nechoA.repeat is 91, outside 0..90",
                                                      "MusicFile read Error\nslot 2.echoA.repeat is 91, outside 0..90"}));
     EXPECT_TRUE(SameBytes(m.image, image));
     EXPECT_TRUE(SameBytes(m.presets, *presets));
     EXPECT_TRUE(TheProtocol().Queue().IsEmpty());
 
-    EXPECT_EQ(ImportProgramFrom("spoilt.dia", RangePolicy::Skip), FileResult::Done);
+    EXPECT_EQ(ImportProgramFrom(test::CurrentSession(), "spoilt.dia", RangePolicy::Skip), FileResult::Done);
     EXPECT_EQ(m.image.echoA.repeat, 91);
     EXPECT_FALSE(TheProtocol().Queue().IsEmpty());
 }
 
 TEST_F(PresetFilesTest, ImportWhileConnectedSendsProgramAndSystem) {
-    ASSERT_EQ(ExportProgramTo("p.dia"), FileResult::Done);
+    ASSERT_EQ(ExportProgramTo(test::CurrentSession(), "p.dia"), FileResult::Done);
     m.connection.connected = 1;
     m.settings.slotSystemCapability = 1;
-    ASSERT_EQ(ImportProgramFrom("p.dia"), FileResult::Done);
+    ASSERT_EQ(ImportProgramFrom(test::CurrentSession(), "p.dia"), FileResult::Done);
     ASSERT_EQ(TheProtocol().Queue().Count(), 2);
     EXPECT_EQ(TheProtocol().Queue().At(0).Record().Type(), 132);
     EXPECT_EQ(TheProtocol().Queue().At(1).Record().Type(), 131);
-    TheProtocol().Queue().Clear();
+    TheProtocol().ClearQueue();
 
-    ASSERT_EQ(ExportAllTo("all.dat"), FileResult::Done);
-    ASSERT_EQ(ImportAllFrom("all.dat"), FileResult::Done);
+    ASSERT_EQ(ExportAllTo(test::CurrentSession(), "all.dat"), FileResult::Done);
+    ASSERT_EQ(ImportAllFrom(test::CurrentSession(), "all.dat"), FileResult::Done);
     const CSendDataQueue& q = TheProtocol().Queue();
     ASSERT_EQ(q.Count(), 42);
     EXPECT_EQ(q.At(0).Record().Type(), 132);

@@ -1,6 +1,7 @@
 // The range check of program and all-presets files: what we produce passes, and each kind of field out
 // of range is named (an import's refusal is tested with the other imports).
 #include "emulator/DeviceEngine.h"
+#include "support/TestSession.h"
 #include "model/DataConver.h"
 #include "model/RangeCheck.h"
 #include "model/Sections.h"
@@ -63,9 +64,9 @@ void FillHighest(ProgramImage& p) {
 }
 
 TEST(RangeCheck, WhatWeProducePasses) {
-    ResetModel();
+    ResetModel(test::CurrentSession());
     Model& m = TheModel();
-    EXPECT_EQ(CheckProgramFile(SerializeProgram()), std::nullopt) << "the start-up program";
+    EXPECT_EQ(CheckProgramFile(SerializeProgram(TheModel())), std::nullopt) << "the start-up program";
     EXPECT_EQ(CheckSystem(m.system), std::nullopt);
     m.presets.head = m.system;
     for (int n = 1; n <= kSlotCount; ++n) {
@@ -73,7 +74,7 @@ TEST(RangeCheck, WhatWeProducePasses) {
         ResetSystemBlock(m.presets.SlotSystem(n));
         m.presets.SlotSystem(n).currentSlot = static_cast<u8>(n);
     }
-    EXPECT_EQ(CheckAllPresetsFile(SerializeAll()), std::nullopt) << "a set of start-up programs";
+    EXPECT_EQ(CheckAllPresetsFile(SerializeAll(TheModel())), std::nullopt) << "a set of start-up programs";
     // What the model holds before any device sent its presets: every byte zero.
     EXPECT_EQ(CheckAllPresetsFile(std::vector<std::uint8_t>(kPresetStoreSize)), std::nullopt);
     EXPECT_EQ(CheckAllPresetsFile(StoreBytes(m.presets, kOldAllPresetsFileSize)), std::nullopt);

@@ -1,5 +1,6 @@
 // The change detector: scanning order, the fields it sends, and the meter polls when nothing differs.
 #include "model/Sections.h"
+#include "support/TestSession.h"
 #include "protocol/CommandTables.h"
 #include "protocol/FrameBytes.h"
 #include "protocol/Protocol.h"
@@ -34,16 +35,16 @@ struct DetectCase {
 class DetectChangeTest : public ::testing::TestWithParam<DetectCase> {
   protected:
     void SetUp() override {
-        ResetModel();
-        CommitShadow(true);
+        ResetModel(test::CurrentSession());
+        CommitShadow(TheModel(), true);
     }
 };
 
 std::vector<Sent> RunUntilPoll(int limit) {
     std::vector<Sent> out;
     for (int i = 0; i < limit; ++i) {
-        DetectChange(TheModel());
-        const FrameRecord& b = TheModel().frames.Build();
+        DetectChange(TheModel(), TheProtocol().Frames().Build());
+        const FrameRecord& b = TheProtocol().Frames().Build();
         if (b.Type() == 12 || b.Type() == 24) {
             return out;
         }
@@ -224,9 +225,9 @@ TEST_F(DetectPollTest, IdleModelAlternatesPollsWithTheModeIndex) {
     const ProgramImage before = m.shadow;
     const std::vector<int> expected = {12, 24, 12, 24, 12};
     for (int type : expected) {
-        m.frames.Build().sequence = 7;
-        EXPECT_EQ(DetectChange(TheModel()), 1);
-        const FrameRecord& b = m.frames.Build();
+        TheProtocol().Frames().Build().sequence = 7;
+        EXPECT_EQ(DetectChange(TheModel(), TheProtocol().Frames().Build()), 1);
+        const FrameRecord& b = TheProtocol().Frames().Build();
         EXPECT_EQ(test::Hex(test::FrameOf(b)), test::Hex(test::MakeFrame(type, {2})));
         EXPECT_EQ(b.sequence, 0);
     }
@@ -237,7 +238,7 @@ TEST_F(DetectPollTest, ShadowTakesTheSentFieldOnly) {
     Model& m = TheModel();
     m.image.mic1.eq[4].gain = 100;
     m.image.mic1.eq[5].gain = 101;
-    DetectChange(TheModel());
+    DetectChange(TheModel(), TheProtocol().Frames().Build());
     EXPECT_EQ(m.shadow.mic1.eq[4].gain, 100);
     EXPECT_EQ(m.shadow.mic1.eq[5].gain, 120);
 }
@@ -247,8 +248,8 @@ TEST_F(DetectPollTest, ShadowTakesTheSentFieldOnly) {
 TEST_F(DetectPollTest, UnassignedBodyBytesAreZeroWhateverCameBefore) {
     Model& m = TheModel();
     m.image.out[0].ch[OUT_MAIN_L].mute = 1;
-    DetectChange(TheModel());
-    const FrameRecord& built = m.frames.Build();
+    DetectChange(TheModel(), TheProtocol().Frames().Build());
+    const FrameRecord& built = TheProtocol().Frames().Build();
     ASSERT_EQ(built.Count(), 5); // index, value and one byte the mute shape does not assign
     const Bytes expected = test::FrameOf(built);
     EXPECT_EQ(expected[7], 0);

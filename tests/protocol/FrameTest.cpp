@@ -3,7 +3,7 @@
 #include "protocol/FrameBytes.h"
 #include "protocol/Protocol.h"
 
-#include "support/ProcessState.h"
+#include "support/TestSession.h"
 
 #include <gtest/gtest.h>
 
@@ -18,22 +18,22 @@ using test::Hex;
 
 class FrameTest : public ::testing::Test {
   protected:
-    test::ProcessState state{{.shadowInStep = true}};
+    test::TestSession state{{.shadowInStep = true}};
     Model& m = TheModel();
 };
 
 TEST_F(FrameTest, ShortFramesMatchTheExamples) {
     m.image.echoA.repeat = 0x32; // type 2, index 0
-    DetectChange(TheModel());
-    EXPECT_EQ(Hex(FrameOf(m.frames.Build())), Hex({0xFF, 0x55, 0x04, 0x00, 0x02, 0x00, 0x32, 0x38}));
+    DetectChange(TheModel(), TheProtocol().Frames().Build());
+    EXPECT_EQ(Hex(FrameOf(TheProtocol().Frames().Build())), Hex({0xFF, 0x55, 0x04, 0x00, 0x02, 0x00, 0x32, 0x38}));
 
     // The sum 0x11E wraps to 0x1E.
     const std::uint8_t band[5] = {0x90, 0x00, 0x78, 0x0A, 0x01};
     std::memcpy(&m.image.musicL.eq[0], band, sizeof band);
-    DetectChange(TheModel());
-    EXPECT_EQ(Hex(FrameOf(m.frames.Build())),
+    DetectChange(TheModel(), TheProtocol().Frames().Build());
+    EXPECT_EQ(Hex(FrameOf(TheProtocol().Frames().Build())),
               Hex({0xFF, 0x55, 0x08, 0x00, 0x03, 0x00, 0x90, 0x00, 0x78, 0x0A, 0x01, 0x1E}));
-    EXPECT_EQ(m.frames.Build().checksumCopy, 0x1E);
+    EXPECT_EQ(TheProtocol().Frames().Build().checksumCopy, 0x1E);
 }
 
 TEST_F(FrameTest, BulkFramesMatchTheExamples) {
@@ -70,11 +70,11 @@ TEST_F(FrameTest, VerifyChecksumRejectsAnyChangedByte) {
 TEST_F(FrameTest, ResetRecordsClearsWhatEachFormSays) {
     for (int t : {TRANSPORT_SERIAL, TRANSPORT_USB, TRANSPORT_NET}) {
         for (bool both : {false, true}) {
-            FrameRecord& rx = m.frames.Rx(t);
-            FrameRecord& tx = m.frames.Tx(t);
+            FrameRecord& rx = TheProtocol().Frames().Rx(t);
+            FrameRecord& tx = TheProtocol().Frames().Tx(t);
             std::memset(&rx, 0xAB, sizeof rx);
             std::memset(&tx, 0xAB, sizeof tx);
-            ResetRecords(t, both);
+            TheProtocol().ResetRecords(t, both);
             const auto* rxb = reinterpret_cast<const std::uint8_t*>(&rx);
             EXPECT_TRUE(std::all_of(rxb, rxb + sizeof rx, [](std::uint8_t b) { return b == 0; }));
             const auto* txb = reinterpret_cast<const std::uint8_t*>(&tx);

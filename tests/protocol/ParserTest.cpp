@@ -2,11 +2,11 @@
 #include "model/Messages.h"
 #include "model/Sections.h"
 #include "protocol/FrameBytes.h"
-#include "protocol/ProgressLog.h"
+#include "model/ProgressLog.h"
 #include "protocol/Protocol.h"
 #include "protocol/RecordingHooks.h"
 
-#include "support/ProcessState.h"
+#include "support/TestSession.h"
 
 #include <gtest/gtest.h>
 
@@ -23,19 +23,19 @@ using test::RecordingHooks;
 
 class ParserTest : public ::testing::Test {
   protected:
-    void TearDown() override { TheProgressLog().Close(); }
+    void TearDown() override { TheModel().log.Close(); }
 
     // Puts a request into the network TX record, as a transport does before it sends.
     void Request(int type, int index) {
-        FrameRecord& tx = m.frames.netTx;
-        ResetRecords(TRANSPORT_NET, true);
+        FrameRecord& tx = TheProtocol().Frames().netTx;
+        TheProtocol().ResetRecords(TRANSPORT_NET, true);
         tx.SetCount(3);
         tx.frame[4] = static_cast<u8>(type);
         tx.frame[5] = static_cast<u8>(index);
         BuildChecksum(tx);
     }
     int Feed(const Bytes& b, int transport = TRANSPORT_NET) {
-        return p.FeedBytes(m, transport, b.data(), static_cast<int>(b.size()));
+        return p.FeedBytes(transport, b.data(), static_cast<int>(b.size()));
     }
     static Bytes Program(int slotByte, const ProgramImage& img) {
         Bytes body = {static_cast<u8>(slotByte)};
@@ -53,12 +53,12 @@ class ParserTest : public ::testing::Test {
         img.mic1.level = mark;
         return img;
     }
-    bool RxIdle() const { return m.frames.netRx.receivePos == 0 && m.frames.netRx.inFrame == 0; }
+    bool RxIdle() const { return TheProtocol().Frames().netRx.receivePos == 0 && TheProtocol().Frames().netRx.inFrame == 0; }
 
+    test::TestSession state{{.hooks = &hooks, .transport = TRANSPORT_NET, .shadowInStep = true}};
     Model& m = TheModel();
     CProtocol& p = TheProtocol();
     RecordingHooks hooks;
-    test::ProcessState state{{.hooks = &hooks, .transport = TRANSPORT_NET, .shadowInStep = true}};
 };
 
 TEST_F(ParserTest, FrameInThreePiecesCompletesOnTheThird) {
@@ -68,7 +68,7 @@ TEST_F(ParserTest, FrameInThreePiecesCompletesOnTheThird) {
     EXPECT_EQ(Feed({ack[2], ack[3]}), 0);
     EXPECT_EQ(Feed(Bytes(ack.begin() + 4, ack.end())), 1);
     EXPECT_TRUE(RxIdle());
-    EXPECT_EQ(m.frames.netTx.frame[4], 0); // both records reset
+    EXPECT_EQ(TheProtocol().Frames().netTx.frame[4], 0); // both records reset
 }
 
 TEST_F(ParserTest, BytesAfterACompletedFrameAreDiscarded) {
@@ -80,7 +80,7 @@ TEST_F(ParserTest, BytesAfterACompletedFrameAreDiscarded) {
     EXPECT_TRUE(RxIdle());
     Request(3, 0);
     EXPECT_EQ(Feed(Bytes(next.begin() + 4, next.end())), 0); // the rest alone starts no frame
-    EXPECT_EQ(m.frames.netRx.inFrame, 0);
+    EXPECT_EQ(TheProtocol().Frames().netRx.inFrame, 0);
 }
 
 // Stray bytes on the line: before a reply, as a piece of their own between two replies, and inside a
@@ -106,8 +106,8 @@ TEST_F(ParserTest, NoiseBeforeBetweenAndInsideReplies) {
     };
     const Reply replies[] = {{127, 0, MakeFrame(127, {1, 0})}, {130, 0, Program(0, sent)}};
     auto feedAndCheck = [&](const Reply& r, const Bytes& piece) {
-        ResetModel();
-        CommitShadow(true);
+        ResetModel(test::CurrentSession());
+        CommitShadow(TheModel(), true);
         m.settings.transportType = TRANSPORT_NET;
         Request(r.type, r.index);
         return Feed(piece);
@@ -126,7 +126,7 @@ TEST_F(ParserTest, NoiseBeforeBetweenAndInsideReplies) {
             EXPECT_TRUE(applied(r)) << "before";
             // between two replies, as a piece of its own
             EXPECT_EQ(feedAndCheck(r, noise), 0) << "between";
-            EXPECT_LE(m.frames.netRx.receivePos, 4) << "between";
+            EXPECT_LE(TheProtocol().Frames().netRx.receivePos, 4) << "between";
             Request(r.type, r.index);
             EXPECT_EQ(Feed(r.frame), 1) << "between";
             EXPECT_TRUE(applied(r)) << "between";
@@ -141,7 +141,7 @@ TEST_F(ParserTest, NoiseBeforeBetweenAndInsideReplies) {
                     EXPECT_FALSE(applied(r)) << "inside at " << at;
                 }
                 // the transport's retry: records reset, the request again, the reply again
-                ResetRecords(TRANSPORT_NET, false);
+                TheProtocol().ResetRecords(TRANSPORT_NET, false);
                 Request(r.type, r.index);
                 EXPECT_EQ(Feed(r.frame), 1) << "inside at " << at << ": the next reply";
                 EXPECT_TRUE(applied(r)) << "inside at " << at;
@@ -154,14 +154,14 @@ TEST_F(ParserTest, HeaderHuntHoldsAtMostTheHeader) {
     Request(3, 0);
     for (const Bytes& run : {Bytes(20000, 0xFF), Bytes(20000, 0x55), Bytes(20000, 0x03)}) {
         EXPECT_EQ(Feed(run), 0);
-        EXPECT_LE(m.frames.netRx.receivePos, 1);
+        EXPECT_LE(TheProtocol().Frames().netRx.receivePos, 1);
     }
     Bytes pairs;
     for (int i = 0; i < 5000; ++i) {
         pairs.insert(pairs.end(), {0xFF, 0x55});
     }
     EXPECT_EQ(Feed(pairs), 0);
-    EXPECT_LE(m.frames.netRx.receivePos, 4);
+    EXPECT_LE(TheProtocol().Frames().netRx.receivePos, 4);
     EXPECT_EQ(Feed(MakeFrame(3, {0})), 1); // the pairs never became the count of the reply
 }
 
@@ -171,12 +171,12 @@ TEST_F(ParserTest, AcknowledgementStatus) {
         Request(7, 2);
         const ProgramImage before = m.image;
         EXPECT_EQ(Feed(MakeFrame(7, {static_cast<u8>(status)})), accepted) << status;
-        EXPECT_EQ(m.frames.netRx.error, accepted ? 0 : 1) << status;
+        EXPECT_EQ(TheProtocol().Frames().netRx.error, accepted ? 0 : 1) << status;
         EXPECT_EQ(std::memcmp(&before, &m.image, sizeof before), 0);
         // A refused frame stays until the transport resets the records.
         if (!accepted) {
             EXPECT_EQ(Feed(MakeFrame(7, {0})), 0);
-            EXPECT_EQ(m.frames.netRx.error, 1);
+            EXPECT_EQ(TheProtocol().Frames().netRx.error, 1);
         }
     }
 }
@@ -186,7 +186,7 @@ TEST_F(ParserTest, WrongChecksumIsRefusedAndNothingApplied) {
     Bytes reply = MakeFrame(127, {1, 1});
     reply.back() ^= 1;
     EXPECT_EQ(Feed(reply), 0);
-    EXPECT_EQ(m.frames.netRx.error, 1);
+    EXPECT_EQ(TheProtocol().Frames().netRx.error, 1);
     EXPECT_EQ(m.settings.slotSystemCapability, 0);
     EXPECT_TRUE(hooks.posts.empty());
 }
@@ -194,7 +194,7 @@ TEST_F(ParserTest, WrongChecksumIsRefusedAndNothingApplied) {
 TEST_F(ParserTest, OnlyTheActiveTransportIsHeard) {
     Request(3, 0);
     EXPECT_EQ(Feed(MakeFrame(3, {0}), TRANSPORT_SERIAL), 0);
-    EXPECT_EQ(m.frames.serialRx.receivePos, 0);
+    EXPECT_EQ(TheProtocol().Frames().serialRx.receivePos, 0);
     m.settings.transportType = TRANSPORT_NONE;
     EXPECT_EQ(Feed(MakeFrame(3, {0}), TRANSPORT_NONE), 0);
 }
@@ -306,8 +306,8 @@ TEST_F(ParserTest, RepliesForAnotherSlotThanRequestedAreRefused) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.requestType) + "/" + std::to_string(c.requestSlot) + " answered by " +
                      std::to_string(c.replyType) + "/" + std::to_string(c.replySlot));
-        ResetModel();
-        CommitShadow(true);
+        ResetModel(test::CurrentSession());
+        CommitShadow(TheModel(), true);
         m.settings.transportType = TRANSPORT_NET;
         hooks.Clear();
         const ProgramImage live = m.image;
@@ -316,7 +316,7 @@ TEST_F(ParserTest, RepliesForAnotherSlotThanRequestedAreRefused) {
         name[0] = static_cast<u8>(c.replySlot);
         const Bytes reply = c.replyType == 130 ? Program(c.replySlot, Marked(99)) : MakeFrame(128, name);
         EXPECT_EQ(Feed(reply), c.accepted ? 1 : 0);
-        EXPECT_EQ(m.frames.netRx.error, c.accepted ? 0 : 1);
+        EXPECT_EQ(TheProtocol().Frames().netRx.error, c.accepted ? 0 : 1);
         if (!c.accepted) {
             EXPECT_EQ(std::memcmp(&live, &m.image, sizeof live), 0);
             EXPECT_EQ(std::memcmp(&live, &m.shadow, sizeof live), 0);
@@ -335,9 +335,11 @@ TEST_F(ParserTest, ReceivedProgramLeavesTheFilterObjectsToTheWindow) {
         void ReloadAll() override { ++reloads; }
         void ReloadChannel(int, int, bool) override { ++reloads; }
         void ReloadBand(int, int, int) override { ++reloads; }
-    } seam;
-    FilterSeam* const installed = GetFilterSeam();
-    SetFilterSeam(&seam);
+    };
+    auto counting = std::make_unique<CountingSeam>();
+    CountingSeam& seam = *counting;
+    std::unique_ptr<FilterSeam> installed = std::move(TheModel().filters);
+    TheModel().filters = std::move(counting);
     Request(130, 0);
     EXPECT_EQ(Feed(Program(0, Marked(40))), 1);
     const Bytes program = Program(3, Marked(41));
@@ -346,9 +348,9 @@ TEST_F(ParserTest, ReceivedProgramLeavesTheFilterObjectsToTheWindow) {
     EXPECT_EQ(seam.reloads, 0);
     EXPECT_EQ(m.shadow.mic1.level, 41);
     EXPECT_EQ(hooks.posts.size(), 2u);
-    ReloadFilters();
+    ReloadFilters(TheModel());
     EXPECT_EQ(seam.reloads, 1);
-    SetFilterSeam(installed);
+    TheModel().filters = std::move(installed);
 }
 
 TEST_F(ParserTest, LiveProgramAndRecallReplaceWorkingAndShadow) {
@@ -378,7 +380,7 @@ TEST_F(ParserTest, RepliesTooShortForTheirBodyAreRefused) {
     for (const auto& [type, body] : cases) {
         Request(type == 130 ? 129 : 3, 0); // not an acknowledgement of the request
         EXPECT_EQ(Feed(MakeFrame(type, body)), 0) << type;
-        EXPECT_EQ(m.frames.netRx.error, 1) << type;
+        EXPECT_EQ(TheProtocol().Frames().netRx.error, 1) << type;
     }
     EXPECT_EQ(std::memcmp(&live, &m.image, sizeof live), 0);
     EXPECT_EQ(m.settings.slotSystemCapability, 0);
@@ -389,8 +391,8 @@ TEST_F(ParserTest, OversizedCountIsDroppedAndTheNextFrameUnderstood) {
     Bytes piece = {0xFF, 0x55, 0x6B, 0x10, 0x03}; // count 4203
     piece.insert(piece.end(), 5000, 0x55);        // would overflow the record
     EXPECT_EQ(Feed(piece), 0);
-    EXPECT_LT(m.frames.netRx.receivePos, kFrameBytes);
-    ResetRecords(TRANSPORT_NET, false); // what a transport does after a failed exchange
+    EXPECT_LT(TheProtocol().Frames().netRx.receivePos, kFrameBytes);
+    TheProtocol().ResetRecords(TRANSPORT_NET, false); // what a transport does after a failed exchange
     Request(3, 0);
     piece = {0xFF, 0x55, 0xFF, 0xFF, 0x01, 0x02};
     const Bytes ack = MakeFrame(3, {0});
@@ -402,35 +404,35 @@ TEST_F(ParserTest, EndlessHeaderBytesStayInsideTheRecord) {
     Request(3, 0);
     const Bytes run(20000, 0xFF);
     EXPECT_EQ(Feed(run), 0);
-    EXPECT_LE(m.frames.netRx.receivePos, kFrameBytes);
+    EXPECT_LE(TheProtocol().Frames().netRx.receivePos, kFrameBytes);
     const Bytes late(3, 0x55); // frame started past the count field
     EXPECT_EQ(Feed(late), 0);
-    EXPECT_LE(m.frames.netRx.receivePos, kFrameBytes);
+    EXPECT_LE(TheProtocol().Frames().netRx.receivePos, kFrameBytes);
 }
 
 TEST_F(ParserTest, TransferMarkerProgressAndLog) {
-    ASSERT_TRUE(TheProgressLog().Open("ss.txt"));
-    TheProgressLog().WriteHeader();
+    ASSERT_TRUE(TheModel().log.Open("ss.txt"));
+    TheModel().log.WriteHeader();
     p.QueueCommand(129, 0);
     p.QueueCommand(132, 0);
-    p.Queue().Number();
+    p.NumberQueue();
     EXPECT_EQ(m.connection.transferInProgress, 1);
 
-    ASSERT_EQ(p.Queue().PopInto(m.frames.netTx), 1);
+    ASSERT_EQ(p.Queue().PopInto(TheProtocol().Frames().netTx), 1);
     SystemBlock s{};
     ResetSystemBlock(s);
     EXPECT_EQ(Feed(System(s)), 1);
     EXPECT_EQ(m.connection.transferInProgress, 1);
-    ASSERT_EQ(p.Queue().PopInto(m.frames.netTx), 1);
+    ASSERT_EQ(p.Queue().PopInto(TheProtocol().Frames().netTx), 1);
     EXPECT_EQ(Feed(MakeFrame(132, {0})), 1);
     EXPECT_EQ(m.connection.transferInProgress, 0);
     EXPECT_EQ(hooks.calls, (std::vector<std::string>{"BeginProgress 2", "ReloadPasswordEntry",
                                                      "StepProgress 1", "StepProgress 2"}));
 
     // A poll has no sequence number and logs nothing.
-    DetectChange(TheModel());
-    m.frames.netTx = m.frames.serialTx;
-    EXPECT_EQ(Feed(MakeFrame(m.frames.netTx.Type(), Bytes(12, 200))), 1);
+    DetectChange(TheModel(), TheProtocol().Frames().Build());
+    TheProtocol().Frames().netTx = TheProtocol().Frames().serialTx;
+    EXPECT_EQ(Feed(MakeFrame(TheProtocol().Frames().netTx.Type(), Bytes(12, 200))), 1);
 
     std::ifstream in("ss.txt", std::ios::binary);
     std::stringstream text;

@@ -1,5 +1,6 @@
 // The transmit queue and the bulk command builder: frames, flags, numbering, off-line commands.
 #include "model/Sections.h"
+#include "support/TestSession.h"
 #include "protocol/FrameBytes.h"
 #include "protocol/Protocol.h"
 #include "protocol/RecordingHooks.h"
@@ -23,7 +24,7 @@ std::vector<int> Range(int from, int to) {
 class QueueTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ResetModel();
+        ResetModel(test::CurrentSession());
         q.Clear();
         hooks.Clear();
     }
@@ -88,15 +89,15 @@ TEST_F(QueueTest, PopIntoCopiesTheWholeRecordAndDeletesTheHead) {
 TEST_F(QueueTest, ClearResetsTheActiveTransportsRecords) {
     m.settings.transportType = TRANSPORT_USB;
     p.QueueCommand(130, 3);
-    m.frames.usbRx.receivePos = 9;
-    m.frames.usbTx.frame[4] = 3;
-    m.frames.netRx.receivePos = 9;
-    q.Clear();
+    TheProtocol().Frames().usbRx.receivePos = 9;
+    TheProtocol().Frames().usbTx.frame[4] = 3;
+    TheProtocol().Frames().netRx.receivePos = 9;
+    p.ClearQueue();
     EXPECT_TRUE(q.IsEmpty());
-    EXPECT_EQ(m.frames.usbRx.receivePos, 0);
-    EXPECT_EQ(m.frames.usbTx.frame[4], 0);
-    EXPECT_EQ(m.frames.usbTx.frame[1], 0x55);
-    EXPECT_EQ(m.frames.netRx.receivePos, 9);
+    EXPECT_EQ(TheProtocol().Frames().usbRx.receivePos, 0);
+    EXPECT_EQ(TheProtocol().Frames().usbTx.frame[4], 0);
+    EXPECT_EQ(TheProtocol().Frames().usbTx.frame[1], 0x55);
+    EXPECT_EQ(TheProtocol().Frames().netRx.receivePos, 9);
 }
 
 // Rows of the write-system forms.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model/AppHooks.h"
+#include "support/TestSession.h"
 
 #include <cstdint>
 #include <optional>
@@ -19,8 +20,8 @@ class RecordingHooks : public AppHooks {
         bool operator==(const Post&) const = default;
     };
 
-    RecordingHooks() { SetAppHooks(this); }
-    ~RecordingHooks() override { SetAppHooks(nullptr); }
+    RecordingHooks() { TheModel().SetHooks(this); }
+    ~RecordingHooks() override { TheModel().SetHooks(nullptr); }
 
     void PostMessage(int message, std::intptr_t wParam, std::intptr_t) override {
         posts.push_back({message, wParam});

@@ -4,7 +4,7 @@
 #include "protocol/DeviceWorkflows.h"
 #include "protocol/FrameBytes.h"
 #include "protocol/Protocol.h"
-#include "support/ProcessState.h"
+#include "support/TestSession.h"
 
 #include <gtest/gtest.h>
 
@@ -27,13 +27,13 @@ class WorkflowsTest : public ::testing::Test {
     }
     Bytes Queued(int i) const { return test::FrameOf(TheProtocol().Queue().At(i).Record()); }
 
-    test::ProcessState state{{.transport = TRANSPORT_NET, .connected = true}};
+    test::TestSession state{{.transport = TRANSPORT_NET, .connected = true}};
     Model& m = TheModel();
     std::vector<std::pair<int, int>> sent;
 };
 
 TEST_F(WorkflowsTest, StoreConfirmsTheStoredPasswordThenStoresTheName) {
-    StoreSlot(Sink(), 7, "Evening");
+    StoreSlot(TheModel(), Sink(), 7, "Evening");
     EXPECT_EQ(sent, (std::vector<std::pair<int, int>>{{CMD_SYSTEM_PASSWORD, 0}, {CMD_STORE, 7}}));
     // Old and new value are both the stored 1 2 3 4 5 6.
     EXPECT_EQ(Queued(0), test::MakeFrame(CMD_SYSTEM_PASSWORD, {1, 2, 3, 4, 5, 6, 1, 2, 3, 4, 5, 6}));
@@ -65,21 +65,21 @@ TEST_F(WorkflowsTest, VerificationSendsOnlyForTheStoredPassword) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(std::string(c.typed)) +
                      (c.connected ? " connected" : " off line"));
-        test::ProcessState fresh{{.transport = TRANSPORT_NET, .connected = c.connected}};
+        test::TestSession fresh{{.transport = TRANSPORT_NET, .connected = c.connected}};
         sent.clear();
-        EXPECT_EQ(VerifySystemPassword(Sink(), c.typed), c.accepted);
+        EXPECT_EQ(VerifySystemPassword(TheModel(), Sink(), c.typed), c.accepted);
         EXPECT_EQ(sent.size(), c.accepted ? 1u : 0u);
-        EXPECT_EQ(m.settings.storePermission, c.permission ? 1 : 0);
+        EXPECT_EQ(TheModel().settings.storePermission, c.permission ? 1 : 0);
     }
 }
 
 TEST_F(WorkflowsTest, ChangeSendsOldAndNewValueAndKeepsTheNewOne) {
-    ChangePassword(Sink(), PasswordKind::Panel, "9876");
-    ChangePassword(Sink(), PasswordKind::System, "abc"); // blank padded to six characters
+    ChangePassword(TheModel(), Sink(), PasswordKind::Panel, "9876");
+    ChangePassword(TheModel(), Sink(), PasswordKind::System, "abc"); // blank padded to six characters
     EXPECT_EQ(Queued(0), test::MakeFrame(CMD_PANEL_PASSWORD, {1, 2, 3, 4, '9', '8', '7', '6'}));
     EXPECT_EQ(Queued(1),
               test::MakeFrame(CMD_SYSTEM_PASSWORD, {1, 2, 3, 4, 5, 6, 'a', 'b', 'c', ' ', ' ', ' '}));
-    EXPECT_EQ(BytesToText(StoredPassword(PasswordKind::Panel)), "9876");
+    EXPECT_EQ(BytesToText(StoredPassword(TheModel(), PasswordKind::Panel)), "9876");
     EXPECT_EQ(PasswordLength(PasswordKind::System), 6u);
     EXPECT_EQ(PasswordLength(PasswordKind::Panel), 4u);
 }

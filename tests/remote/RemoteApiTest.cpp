@@ -1,6 +1,7 @@
 // The remote control's API on the model, without the network: what each call writes or queues, and
 // that every refused request changes nothing.
 #include "remote/RemoteApi.h"
+#include "support/TestSession.h"
 #include "model/DataConver.h"
 #include "model/Sections.h"
 #include "protocol/CommandTables.h"
@@ -22,8 +23,8 @@ constexpr std::string_view kJson = "application/json";
 class RemoteApi : public ::testing::Test {
   protected:
     void SetUp() override {
-        ResetModel();
-        TheProtocol().Queue().Clear();
+        ResetModel(test::CurrentSession());
+        TheProtocol().ClearQueue();
         Model& m = TheModel();
         m.connection.connected = 1;
         m.system.musicVolume = 20;
@@ -32,12 +33,12 @@ class RemoteApi : public ::testing::Test {
         m.system.effectMax = 70;
     }
     void TearDown() override {
-        TheProtocol().Queue().Clear();
+        TheProtocol().ClearQueue();
         TheModel().connection.connected = 0;
     }
     static ApiReply Call(std::string_view method, std::string_view path, std::string_view body,
                          std::string_view type = kJson) {
-        return HandleApi({method, path, type, body});
+        return HandleApi(test::CurrentSession(), {method, path, type, body});
     }
 };
 
@@ -144,7 +145,7 @@ TEST_F(RemoteApi, EditsWaitForAConnectionAndForTheEndOfATransfer) {
     ASSERT_EQ(Call("POST", "/api/recall", R"({"slot": 2})").status, 200);
     TheModel().connection.transferInProgress = 0;
     EXPECT_EQ(Call("PUT", "/api/mute/music", R"({"muted": true})").status, 409); // the read is queued
-    TheProtocol().Queue().Clear();
+    TheProtocol().ClearQueue();
     TheModel().connection.connected = 0;
     EXPECT_EQ(Call("PUT", "/api/volume/music", R"({"value": 5})").status, 503);
     EXPECT_EQ(Call("PUT", "/api/mute/music", R"({"muted": true})").status, 503);

@@ -11,8 +11,8 @@
 #include "model/Timing.h"
 #include "protocol/CommandTables.h"
 #include "protocol/Protocol.h"
-#include "support/ProcessState.h"
-#include "transport/LinkSettings.h"
+#include "support/TestSession.h"
+#include "model/LinkSettings.h"
 #include "transport/NetPort.h"
 #include "transport/SerialPort.h"
 
@@ -45,7 +45,7 @@ class Emulator {
             m_types.push_back(type);
         });
         std::string error;
-        const ServerOptions options{splitReplies};
+        const ServerOptions options{splitReplies, TheModel().timing.Factor()};
         if (link == Link::Udp) {
             m_udp = std::make_unique<UdpServer>(m_engine, options);
             m_started = m_udp->Start("127.0.0.1", 0, &error);
@@ -113,7 +113,7 @@ class LinkUnderTest {
   public:
     LinkUnderTest(Link link, const Emulator& emulator) : m_link(link) {
         if (link == Link::Udp) {
-            EXPECT_TRUE(SetDevicePort(emulator.UdpPort()));
+            EXPECT_TRUE(TheModel().link.SetDevicePort(emulator.UdpPort()));
             m_open = m_net.Open() && m_net.Start();
         } else {
             m_open = m_serial.Open(emulator.PtyPath()) && m_serial.Start();
@@ -128,8 +128,8 @@ class LinkUnderTest {
 
   private:
     Link m_link;
-    CNetPort m_net;
-    CSerialPort m_serial;
+    CNetPort m_net{test::CurrentSession()};
+    CSerialPort m_serial{test::CurrentSession()};
     bool m_open = false;
 };
 
@@ -181,7 +181,7 @@ class LinkEndToEnd : public ::testing::Test {
             protocol.DeviceCommand(129, 0);
             protocol.DeviceCommand(130, 0);
             EXPECT_EQ(protocol.Queue().Count(), 24);
-            protocol.Queue().Number();
+            protocol.NumberQueue();
         }
         ASSERT_TRUE(test::WaitUntil([&] { return Posted(MSG_PROGRAM_RECEIVED) > 0; }, 60s));
     }
@@ -260,7 +260,7 @@ TEST_F(LinkEndToEnd, UdpInitialReadAndEditBurst) {
 TEST_F(LinkEndToEnd, PseudoTerminalInitialReadAndEditBurst) {
     Prepare(Link::Pty, test::kQuickTiming);
     InitialReadAndEditBurst(*this, Link::Pty,
-                            std::chrono::duration_cast<std::chrono::milliseconds>(timing::Scaled(40)));
+                            std::chrono::duration_cast<std::chrono::milliseconds>(TheModel().timing.Scaled(40)));
 }
 
 // A 16-bit field edited as fast as the edit path goes, while the link's detector reads it on every
@@ -354,7 +354,7 @@ TEST_P(EmulatorFaults, InitialReadOrOneFailureReport) {
             TheProtocol().QueueCommand(128, 0);
             TheProtocol().DeviceCommand(129, 0);
             TheProtocol().DeviceCommand(130, 0);
-            TheProtocol().Queue().Number();
+            TheProtocol().NumberQueue();
         }
         EXPECT_TRUE(test::WaitUntil([&] { return Posted(MSG_PROGRAM_RECEIVED) > 0; }, 30s));
         EXPECT_EQ(ModelAgainstDevice(emulator.Engine()), "");
@@ -368,7 +368,7 @@ TEST_P(EmulatorFaults, InitialReadOrOneFailureReport) {
         return;
     }
     ASSERT_TRUE(test::WaitUntil([&] { return Posted(MSG_TRANSPORT_FAILED) > 0; }, 20s));
-    std::this_thread::sleep_for(timing::Scaled(2000)); // nothing more goes out
+    std::this_thread::sleep_for(TheModel().timing.Scaled(2000)); // nothing more goes out
     port.Close();
     const auto failed = m_hooks.Messages(MSG_TRANSPORT_FAILED);
     ASSERT_EQ(failed.size(), 1u);

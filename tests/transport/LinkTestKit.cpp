@@ -5,8 +5,8 @@
 #include "model/Sections.h"
 #include "model/Timing.h"
 #include "protocol/Protocol.h"
-#include "support/ProcessState.h"
-#include "transport/LinkSettings.h"
+#include "support/TestSession.h"
+#include "model/LinkSettings.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -258,12 +258,12 @@ void PtyTestServer::Run() {
 }
 
 namespace {
-std::optional<ProcessState> g_linkState; // the state of the link test running now
+std::optional<TestSession> g_linkState; // the state of the link test running now
 }
 
 void PrepareLink(int transport, RecordingHooks& hooks, double scale) {
     g_linkState.reset();
-    g_linkState.emplace(ProcessSetup{.timingScale = scale,
+    g_linkState.emplace(SessionSetup{.timingScale = scale,
                                      .hooks = &hooks,
                                      .transport = static_cast<TransportType>(transport),
                                      .shadowInStep = true});
@@ -271,7 +271,7 @@ void PrepareLink(int transport, RecordingHooks& hooks, double scale) {
 
 void ReleaseLink() {
     g_linkState.reset();
-    ResetLinkSettings();
+    TheModel().link.Reset();
 }
 
 std::vector<int> FrameTypes(const AckDevice& device) {

@@ -1,12 +1,13 @@
 // The network link: packetiser, echo test (through the socket seam and on loopback) and the exchange
 // cycle against stand-in devices on 127.0.0.1.
 #include "LinkTestKit.h"
+#include "support/TestSession.h"
 
 #include "model/Messages.h"
 #include "model/Model.h"
 #include "model/Timing.h"
 #include "protocol/Protocol.h"
-#include "transport/LinkSettings.h"
+#include "model/LinkSettings.h"
 #include "transport/NetPort.h"
 
 #include <gtest/gtest.h>
@@ -160,7 +161,7 @@ class FakeIcmp : public SocketCalls {
             return -1;
         }
         if (m_pending.empty()) {
-            std::this_thread::sleep_for(timing::Scaled(timing::kPingTimeout)); // the socket's time-out
+            std::this_thread::sleep_for(TheModel().timing.Scaled(timing::kPingTimeout)); // the socket's time-out
             errno = EAGAIN;
             return -1;
         }
@@ -212,7 +213,7 @@ class FakeIcmp : public SocketCalls {
 };
 
 TEST(NetPing, CodesThroughTheSocketSeam) {
-    timing::SetScale(1.0); // the real pauses: the no-answer paths are timed
+    TheModel().timing.Set(1.0); // the real pauses: the no-answer paths are timed
     struct Case {
         const char* name;
         FakeIcmp::Behaviour behaviour;
@@ -237,7 +238,7 @@ TEST(NetPing, CodesThroughTheSocketSeam) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FakeIcmp icmp(c.behaviour);
-        CNetPort port(icmp);
+        CNetPort port(test::CurrentSession(), icmp);
         const auto start = std::chrono::steady_clock::now();
         const int result = port.Ping("127.0.0.1");
         const double took = Seconds(start);
@@ -251,15 +252,15 @@ TEST(NetPing, CodesThroughTheSocketSeam) {
         EXPECT_EQ(icmp.OpenIcmpSockets(), 0) << "the socket is closed on every exit";
         EXPECT_LE(icmp.Sent(), 2);
     }
-    EXPECT_EQ(CNetPort().Ping("not.an.address"), PING_SEND_FAILED);
+    EXPECT_EQ(CNetPort(test::CurrentSession()).Ping("not.an.address"), PING_SEND_FAILED);
 }
 
 // Several checks at once, each to its own loopback address, as parallel CLIs run them: with a raw
 // socket every check sees every other's requests and replies, and none may take another's answer
 // or give up on seeing one.
 TEST(NetPing, ConcurrentChecksOfDifferentAddressesAllAnswer) {
-    timing::SetScale(1.0);
-    if (CNetPort().Ping("127.0.0.1") == PING_REFUSED) {
+    TheModel().timing.Set(1.0);
+    if (CNetPort(test::CurrentSession()).Ping("127.0.0.1") == PING_REFUSED) {
         GTEST_SKIP() << "this machine refuses ICMP sockets to this user";
     }
     constexpr int kThreads = 4;
@@ -268,7 +269,7 @@ TEST(NetPing, ConcurrentChecksOfDifferentAddressesAllAnswer) {
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([t, &answered] {
-            CNetPort port;
+            CNetPort port{test::CurrentSession()};
             const std::string address = "127.0.0." + std::to_string(t + 1);
             for (int round = 0; round < kRounds; ++round) {
                 answered[static_cast<std::size_t>(t)] += port.Ping(address) >= 0 ? 1 : 0;
@@ -284,7 +285,7 @@ TEST(NetPing, ConcurrentChecksOfDifferentAddressesAllAnswer) {
 }
 
 TEST(NetPing, LoopbackAnswersWhereEchoRequestsAreAllowed) {
-    CNetPort port;
+    CNetPort port{test::CurrentSession()};
     const int result = port.Ping("127.0.0.1");
     if (result == PING_REFUSED) {
         GTEST_SKIP() << "this machine refuses ICMP sockets to this user";
@@ -300,7 +301,7 @@ class NetLink : public ::testing::Test {
 
     // A port connected to the server (echo test on loopback, skipped where refused).
     void Connect(CNetPort& port, const UdpTestServer& server) {
-        ASSERT_TRUE(SetDevicePort(server.Port()));
+        ASSERT_TRUE(TheModel().link.SetDevicePort(server.Port()));
         ASSERT_TRUE(port.Open());
         ASSERT_TRUE(port.Start());
     }
@@ -310,13 +311,13 @@ class NetLink : public ::testing::Test {
 };
 
 TEST_F(NetLink, OpenFailsWithoutEchoReplyAndGoesOnWhenTheTestCannotRun) {
-    timing::SetScale(1.0);
+    TheModel().timing.Set(1.0);
     UdpTestServer server([](auto) { return std::vector<std::uint8_t>{}; });
-    ASSERT_TRUE(SetDevicePort(server.Port()));
+    ASSERT_TRUE(TheModel().link.SetDevicePort(server.Port()));
     const int descriptors = test::OpenDescriptorCount();
     {
         FakeIcmp silent(FakeIcmp::Silent);
-        CNetPort port(silent);
+        CNetPort port(test::CurrentSession(), silent);
         const auto start = std::chrono::steady_clock::now();
         EXPECT_FALSE(port.Open());
         const double took = Seconds(start);
@@ -326,7 +327,7 @@ TEST_F(NetLink, OpenFailsWithoutEchoReplyAndGoesOnWhenTheTestCannotRun) {
     }
     {
         FakeIcmp refused(FakeIcmp::Refused);
-        CNetPort port(refused);
+        CNetPort port(test::CurrentSession(), refused);
         EXPECT_TRUE(port.Open()) << "a user without ICMP rights still connects";
         EXPECT_TRUE(port.IsOpen());
         port.Close();
@@ -338,7 +339,7 @@ TEST_F(NetLink, OpenFailsWithoutEchoReplyAndGoesOnWhenTheTestCannotRun) {
 TEST_F(NetLink, IdleLinkKeepsPollingTheMeters) {
     AckDevice device;
     UdpTestServer server([&](auto bytes) { return device.Receive(bytes); });
-    CNetPort port;
+    CNetPort port{test::CurrentSession()};
     Connect(port, server);
     EXPECT_TRUE(test::WaitUntil([&] { return device.FrameCount() >= 8; }, 5s));
     port.Close();
@@ -375,12 +376,12 @@ TEST_F(NetLink, RetryBudget) {
         auto failures = [&] { return hooks.Messages(MSG_TRANSPORT_FAILED).size(); };
         AckDevice device(c.faults);
         UdpTestServer server([&](auto bytes) { return device.Receive(bytes); });
-        CNetPort port;
+        CNetPort port{test::CurrentSession()};
         Connect(port, server);
         if (c.failure) {
             ASSERT_TRUE(test::WaitUntil([&] { return failures() > 0; }, 10s));
             const int seen = device.FrameCount();
-            std::this_thread::sleep_for(timing::Scaled(3 * timing::kNetSocketTimeout));
+            std::this_thread::sleep_for(TheModel().timing.Scaled(3 * timing::kNetSocketTimeout));
             EXPECT_EQ(device.FrameCount(), seen) << "the failed link idles";
         } else {
             EXPECT_TRUE(test::WaitUntil([&] { return device.FrameCount() >= 14; }, 10s));
@@ -396,7 +397,7 @@ TEST_F(NetLink, RetryBudget) {
         }
         EXPECT_EQ(longest, c.sendsOfOneFrame);
         const auto failed = hooks.Messages(MSG_TRANSPORT_FAILED);
-        SetAppHooks(nullptr);
+        TheModel().SetHooks(nullptr);
         ASSERT_EQ(failed.size(), c.failure ? 1u : 0u);
         if (c.failure) {
             EXPECT_EQ(failed[0].wParam, TRANSPORT_NET);
@@ -412,7 +413,7 @@ TEST_F(NetLink, SilentDeviceReportsTheIdentifyFramesRescanFlag) {
         ImageLockGuard lock(ImageLock());
         ASSERT_TRUE(TheProtocol().QueueCommand(127, 0));
     }
-    CNetPort port;
+    CNetPort port{test::CurrentSession()};
     Connect(port, server);
     ASSERT_TRUE(test::WaitUntil([&] { return Failures() > 0; }, 10s));
     port.Close();
@@ -440,7 +441,7 @@ TEST_F(NetLink, A257ByteFrameGoesAsTwoDatagrams) {
         expected.assign(r.frame, r.frame + 257);
         TheProtocol().Queue().Add(std::move(data));
     }
-    CNetPort port;
+    CNetPort port{test::CurrentSession()};
     Connect(port, server);
     ASSERT_TRUE(test::WaitUntil([&] { return device.FrameCount() >= 2; }, 5s));
     port.Close();
@@ -457,10 +458,10 @@ TEST_F(NetLink, A257ByteFrameGoesAsTwoDatagrams) {
 }
 
 TEST_F(NetLink, CloseWhileReceivingReturnsWithinAboutOneReceiveTimeout) {
-    timing::SetScale(1.0);
+    TheModel().timing.Set(1.0);
     AckDevice device({.silentAfter = 0});
     UdpTestServer server([&](auto bytes) { return device.Receive(bytes); });
-    CNetPort port;
+    CNetPort port{test::CurrentSession()};
     Connect(port, server);
     ASSERT_TRUE(test::WaitUntil([&] { return device.FrameCount() >= 1; }, 5s));
     std::this_thread::sleep_for(400ms); // past the 100 ms datagram pause and the 60 ms cycle: receiving
@@ -476,8 +477,8 @@ TEST_F(NetLink, CloseWhileReceivingReturnsWithinAboutOneReceiveTimeout) {
 TEST_F(NetLink, TwentyStartCloseCyclesLeakNothing) {
     AckDevice device;
     UdpTestServer server([&](auto bytes) { return device.Receive(bytes); });
-    ASSERT_TRUE(SetDevicePort(server.Port()));
-    CNetPort port;
+    ASSERT_TRUE(TheModel().link.SetDevicePort(server.Port()));
+    CNetPort port{test::CurrentSession()};
     test::ExpectStartCloseCyclesLeakNothing(port, [&] { return port.Open(); }, device);
     EXPECT_EQ(Failures(), 0u);
 }

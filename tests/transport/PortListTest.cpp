@@ -1,6 +1,7 @@
 // The serial port listing (udev and --serial-port) and the link settings.
 #include "transport/PortList.h"
-#include "transport/LinkSettings.h"
+#include "support/TestSession.h"
+#include "model/LinkSettings.h"
 
 #include "model/BuildConfig.h"
 
@@ -34,10 +35,10 @@ TEST(PortList, FinishingPass) {
 }
 
 TEST(PortList, SerialPortOptionReplacesTheListing) {
-    SetSerialPortOverride({"/dev/pts/7", "/dev/ttyUSB3", "relative/ttyS9"});
+    TheModel().link.SetSerialPortOverride({"/dev/pts/7", "/dev/ttyUSB3", "relative/ttyS9"});
     std::vector<SerialPortEntry> ports{{"stale", "", "stale", true, "stale"}};
-    EXPECT_TRUE(ListSerialPorts(ports));
-    ResetLinkSettings();
+    EXPECT_TRUE(ListSerialPorts(TheModel().link, ports));
+    TheModel().link.Reset();
     ASSERT_EQ(ports.size(), 3u);
     EXPECT_EQ(ports[0].devicePath, "/dev/pts/7");
     EXPECT_EQ(ports[0].portName, "7");
@@ -52,7 +53,7 @@ TEST(PortList, SerialPortOptionReplacesTheListing) {
 
 TEST(PortList, UdevListingHoldsOnlyRealDevicePorts) {
     std::vector<SerialPortEntry> ports{{"stale", "", "stale", true, "stale"}};
-    ASSERT_TRUE(ListSerialPorts(ports));
+    ASSERT_TRUE(ListSerialPorts(TheModel().link, ports));
     for (const SerialPortEntry& p : ports) {
         SCOPED_TRACE(p.devicePath);
         EXPECT_EQ(p.devicePath, "/dev/" + p.portName);
@@ -67,25 +68,25 @@ TEST(PortList, UdevListingHoldsOnlyRealDevicePorts) {
 }
 
 TEST(LinkSettings, AddressAndPortDefaultsAndChecks) {
-    ResetLinkSettings();
-    EXPECT_EQ(DeviceAddress(), build::kDeviceAddress);
-    EXPECT_EQ(DevicePort(), build::kDevicePort);
-    EXPECT_EQ(DevicePort(), 8233);
+    TheModel().link.Reset();
+    EXPECT_EQ(TheModel().link.DeviceAddress(), build::kDeviceAddress);
+    EXPECT_EQ(TheModel().link.DevicePort(), build::kDevicePort);
+    EXPECT_EQ(TheModel().link.DevicePort(), 8233);
 
     for (const char* bad : {"", "localhost", "127.0.0", "127.0.0.1.5", "256.1.1.1", "::1", "127.0.0.1 "}) {
-        EXPECT_FALSE(SetDeviceAddress(bad)) << bad;
-        EXPECT_EQ(DeviceAddress(), build::kDeviceAddress);
+        EXPECT_FALSE(TheModel().link.SetDeviceAddress(bad)) << bad;
+        EXPECT_EQ(TheModel().link.DeviceAddress(), build::kDeviceAddress);
     }
-    EXPECT_TRUE(SetDeviceAddress("127.0.0.2"));
-    EXPECT_EQ(DeviceAddress(), "127.0.0.2");
+    EXPECT_TRUE(TheModel().link.SetDeviceAddress("127.0.0.2"));
+    EXPECT_EQ(TheModel().link.DeviceAddress(), "127.0.0.2");
 
     for (const int bad : {0, -1, 65536}) {
-        EXPECT_FALSE(SetDevicePort(bad)) << bad;
+        EXPECT_FALSE(TheModel().link.SetDevicePort(bad)) << bad;
     }
-    EXPECT_TRUE(SetDevicePort(65535));
-    EXPECT_EQ(DevicePort(), 65535);
-    ResetLinkSettings();
-    EXPECT_EQ(DeviceAddress(), build::kDeviceAddress);
+    EXPECT_TRUE(TheModel().link.SetDevicePort(65535));
+    EXPECT_EQ(TheModel().link.DevicePort(), 65535);
+    TheModel().link.Reset();
+    EXPECT_EQ(TheModel().link.DeviceAddress(), build::kDeviceAddress);
 }
 
 } // namespace

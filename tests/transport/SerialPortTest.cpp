@@ -1,6 +1,7 @@
 // The serial link over a pseudo-terminal: opening rules, the error box, the exchange cycle with its
 // counters against stand-in devices, a device that disappears, and clean start/close cycles.
 #include "LinkTestKit.h"
+#include "support/TestSession.h"
 
 #include "model/Messages.h"
 #include "model/Model.h"
@@ -59,7 +60,7 @@ TEST_F(SerialLink, PortsThatCannotBeHadFailOpenSilently) {
     std::ofstream(plainFile) << "x";
     const int descriptors = test::OpenDescriptorCount();
 
-    CSerialPort port;
+    CSerialPort port{test::CurrentSession()};
     EXPECT_FALSE(port.Open("/dev/kelvane-no-such-port"));
     EXPECT_FALSE(port.Open(plainFile)) << "a file is not a port";
     {
@@ -70,7 +71,7 @@ TEST_F(SerialLink, PortsThatCannotBeHadFailOpenSilently) {
         ::close(other);
     }
     ASSERT_TRUE(port.Open(server.SlavePath()));
-    CSerialPort second;
+    CSerialPort second{test::CurrentSession()};
     EXPECT_FALSE(second.Open(server.SlavePath())) << "the port we hold is locked for others";
     EXPECT_EQ(port.PortNumber(), PortNumberOf(server.SlavePath()));
     port.Close();
@@ -81,7 +82,7 @@ TEST_F(SerialLink, PortsThatCannotBeHadFailOpenSilently) {
 
 TEST_F(SerialLink, RefusedLineSettingShowsTheErrorBoxAndStillOpens) {
     PtyTestServer server([](auto) { return std::vector<std::uint8_t>{}; });
-    CSerialPort port;
+    CSerialPort port{test::CurrentSession()};
     EXPECT_TRUE(port.Open(server.SlavePath(), 12345)) << "a rate the port lacks";
     port.Close();
     const auto boxes = m_hooks.Boxes();
@@ -94,7 +95,7 @@ TEST_F(SerialLink, RefusedLineSettingShowsTheErrorBoxAndStillOpens) {
 TEST_F(SerialLink, IdleLinkKeepsPollingAndWritesEachFrameWhole) {
     AckDevice device;
     PtyTestServer server([&](auto bytes) { return device.Receive(bytes); });
-    CSerialPort port;
+    CSerialPort port{test::CurrentSession()};
     ASSERT_TRUE(port.Open(server.SlavePath()));
     ASSERT_TRUE(port.Start());
     EXPECT_TRUE(test::WaitUntil([&] { return device.FrameCount() >= 8; }, 5s));
@@ -132,13 +133,13 @@ TEST_F(SerialLink, RetryBudget) {
         auto failures = [&] { return hooks.Messages(MSG_TRANSPORT_FAILED).size(); };
         AckDevice device(c.faults);
         PtyTestServer server([&](auto bytes) { return device.Receive(bytes); });
-        CSerialPort port;
+        CSerialPort port{test::CurrentSession()};
         ASSERT_TRUE(port.Open(server.SlavePath()));
         ASSERT_TRUE(port.Start());
         if (c.failure) {
             ASSERT_TRUE(test::WaitUntil([&] { return failures() > 0; }, 10s));
             const int seen = device.FrameCount();
-            std::this_thread::sleep_for(timing::Scaled(3 * timing::kSerialWaitIdle));
+            std::this_thread::sleep_for(TheModel().timing.Scaled(3 * timing::kSerialWaitIdle));
             EXPECT_EQ(device.FrameCount(), seen) << "the thread ended with the report";
         } else {
             EXPECT_TRUE(test::WaitUntil([&] { return device.FrameCount() >= 12; }, 10s));
@@ -154,7 +155,7 @@ TEST_F(SerialLink, RetryBudget) {
         }
         EXPECT_EQ(longest, c.writesOfOneFrame);
         const auto failed = hooks.Messages(MSG_TRANSPORT_FAILED);
-        SetAppHooks(nullptr);
+        TheModel().SetHooks(nullptr);
         ASSERT_EQ(failed.size(), c.failure ? 1u : 0u);
         if (c.failure) {
             EXPECT_EQ(failed[0].wParam, TRANSPORT_SERIAL);
@@ -170,7 +171,7 @@ TEST_F(SerialLink, SilentDeviceReportsTheIdentifyFramesRescanFlag) {
         ImageLockGuard lock(ImageLock());
         ASSERT_TRUE(TheProtocol().QueueCommand(127, 0));
     }
-    CSerialPort port;
+    CSerialPort port{test::CurrentSession()};
     ASSERT_TRUE(port.Open(server.SlavePath()));
     ASSERT_TRUE(port.Start());
     ASSERT_TRUE(test::WaitUntil([&] { return Failures() > 0; }, 10s));
@@ -186,13 +187,13 @@ TEST_F(SerialLink, SilentDeviceReportsTheIdentifyFramesRescanFlag) {
 TEST_F(SerialLink, UnpluggedDeviceIsReportedOnce) {
     AckDevice device;
     PtyTestServer server([&](auto bytes) { return device.Receive(bytes); });
-    CSerialPort port;
+    CSerialPort port{test::CurrentSession()};
     ASSERT_TRUE(port.Open(server.SlavePath()));
     ASSERT_TRUE(port.Start());
     ASSERT_TRUE(test::WaitUntil([&] { return device.FrameCount() >= 3; }, 5s));
     server.Unplug();
     ASSERT_TRUE(test::WaitUntil([&] { return Failures() > 0; }, 5s));
-    std::this_thread::sleep_for(timing::Scaled(2 * timing::kSerialWaitIdle));
+    std::this_thread::sleep_for(TheModel().timing.Scaled(2 * timing::kSerialWaitIdle));
     port.Close();
     const auto failed = m_hooks.Messages(MSG_TRANSPORT_FAILED);
     ASSERT_EQ(failed.size(), 1u);
@@ -202,7 +203,7 @@ TEST_F(SerialLink, UnpluggedDeviceIsReportedOnce) {
 TEST_F(SerialLink, TwentyStartCloseCyclesLeakNothing) {
     AckDevice device;
     PtyTestServer server([&](auto bytes) { return device.Receive(bytes); });
-    CSerialPort port;
+    CSerialPort port{test::CurrentSession()};
     test::ExpectStartCloseCyclesLeakNothing(port, [&] { return port.Open(server.SlavePath()); }, device);
     EXPECT_EQ(Failures(), 0u);
 }

@@ -1,6 +1,7 @@
 // The three links against the emulated processor: stray bytes on the line, the bytes of one command
 // after different frames, and received programs while the EQ graph drags a band.
 #include "LinkTestKit.h"
+#include "support/TestSession.h"
 
 #include "dsp/FilterBank.h"
 #include "emulator/DeviceEngine.h"
@@ -12,7 +13,7 @@
 #include "protocol/CommandTables.h"
 #include "protocol/FrameBytes.h"
 #include "protocol/Protocol.h"
-#include "transport/LinkSettings.h"
+#include "model/LinkSettings.h"
 #include "transport/NetPort.h"
 #include "transport/SerialPort.h"
 #include "transport/usb/Ch9326.h"
@@ -54,12 +55,12 @@ class LinkRig {
         std::string error;
         switch (link) {
         case Link::Udp:
-            m_udp = std::make_unique<UdpServer>(*m_engine, ServerOptions{splitReplies});
-            m_open = m_udp->Start("127.0.0.1", 0, &error) && SetDevicePort(m_udp->Port()) && m_net.Open() &&
+            m_udp = std::make_unique<UdpServer>(*m_engine, ServerOptions{splitReplies, TheModel().timing.Factor()});
+            m_open = m_udp->Start("127.0.0.1", 0, &error) && TheModel().link.SetDevicePort(m_udp->Port()) && m_net.Open() &&
                      m_net.Start();
             break;
         case Link::Pty:
-            m_pty = std::make_unique<PtyServer>(*m_engine, ServerOptions{splitReplies});
+            m_pty = std::make_unique<PtyServer>(*m_engine, ServerOptions{splitReplies, TheModel().timing.Factor()});
             m_open = m_pty->Start(&error) && m_serial.Open(m_pty->Path()) && m_serial.Start();
             break;
         case Link::Usb: {
@@ -109,9 +110,9 @@ class LinkRig {
     std::shared_ptr<DeviceEngine> m_engine = std::make_shared<DeviceEngine>();
     std::unique_ptr<UdpServer> m_udp;
     std::unique_ptr<PtyServer> m_pty;
-    CNetPort m_net;
-    CSerialPort m_serial;
-    CUsbPort m_usb;
+    CNetPort m_net{test::CurrentSession()};
+    CSerialPort m_serial{test::CurrentSession()};
+    CUsbPort m_usb{test::CurrentSession()};
     bool m_open = false;
     mutable std::mutex m_mutex;
     std::vector<Bytes> m_frames;
@@ -252,8 +253,8 @@ TEST_F(ThreeLinks, UnassignedBodyBytesTravelAsZeroAfterAnyFrame) {
 // The drag writes its band record under ImageLock here: this test is about the filter objects, not
 // about the single-field page edits the change detector reads without a lock.
 TEST_F(ThreeLinks, ProgramsArriveWhileABandIsDragged) {
-    InstallFilterBank();
     Connect(Link::Usb);
+    InstallFilterBank(TheModel()).BuildAll(); // after the connection's fresh model
     LinkRig rig(Link::Usb, {}, false);
     ASSERT_TRUE(rig.Open());
     {
@@ -269,7 +270,7 @@ TEST_F(ThreeLinks, ProgramsArriveWhileABandIsDragged) {
     CKTVEQ& music = Collection(EQ_MUSIC_L, 0);
     {
         ImageLockGuard lock(ImageLock());
-        for (CKTVEQ* c : TheFilterBank().All()) {
+        for (CKTVEQ* c : (*FilterBankOf(TheModel())).All()) {
             c->SetPlotRect({0, 0, 400, 200});
         }
     }
@@ -288,7 +289,7 @@ TEST_F(ThreeLinks, ProgramsArriveWhileABandIsDragged) {
             band.DragBand({kPlotLeft + 50 + step % 300, kPlotTop + 20 + step % 150});
         }
         music.SumCurve();
-        for (CKTVEQ* c : TheFilterBank().All()) {
+        for (CKTVEQ* c : (*FilterBankOf(TheModel())).All()) {
             for (int i = 0; i < c->GetSize(); ++i) {
                 painted += c->At(i).Curve()[10].y;
             }
@@ -296,7 +297,7 @@ TEST_F(ThreeLinks, ProgramsArriveWhileABandIsDragged) {
         }
         // The window's handler of MSG_PROGRAM_RECEIVED.
         for (std::size_t posted = Posted(MSG_PROGRAM_RECEIVED); handled < posted; ++handled) {
-            ReloadFilters();
+            ReloadFilters(TheModel());
         }
     }
     EXPECT_NE(painted, 0);
@@ -307,11 +308,11 @@ TEST_F(ThreeLinks, ProgramsArriveWhileABandIsDragged) {
         last = TheModel().image;
     }
     CKTVEQ fresh;
-    fresh.Build(kMusicBands, last.musicL.eq, &last.musicL.hpf, &last.musicL.lpf);
+    fresh.Build(nullptr, kMusicBands, last.musicL.eq, &last.musicL.hpf, &last.musicL.lpf);
     fresh.SetPlotRect({0, 0, 400, 200});
     EXPECT_TRUE(fresh.SumDb() == music.SumDb());
     EXPECT_EQ(Posted(MSG_TRANSPORT_FAILED), 0u);
-    SetFilterSeam(nullptr);
+    TheModel().filters.reset();
 }
 
 } // namespace

@@ -10,7 +10,7 @@
 #include "model/Model.h"
 #include "pages/PageConventions.h"
 #include "protocol/CommandTables.h"
-#include "support/ProcessState.h"
+#include "support/TestSession.h"
 #include "transport/usb/Ch9326.h"
 #include "transport/usb/SimBridge.h"
 
@@ -114,7 +114,7 @@ class ProgramReplies : public QObject {
 // The demo window, connected and through its initial read, at a tenth of the real pauses: these tests
 // check what reaches the processor, not how long it takes.
 struct DemoSession {
-    test::ProcessState state{{.timingScale = test::kQuickTiming, .resetModel = false}};
+    test::TestSession state{{.timingScale = test::kQuickTiming, .resetModel = false}};
     std::unique_ptr<WindowCore> core;
     std::unique_ptr<CTarnDlg> window;
     ProgramReplies replies;
@@ -124,7 +124,7 @@ struct DemoSession {
     bool Start() {
         AppOptions options;
         options.demo = true;
-        core = StartCore(options);
+        core = StartCore(options, &test::CurrentSession());
         CTarnDlg::Settings settings;
         settings.screenSize = QSize(1920, 1080);
         window = std::make_unique<CTarnDlg>(*core, settings);

@@ -9,7 +9,7 @@
 #include "model/DataConver.h"
 #include "model/Model.h"
 
-#include "support/ProcessState.h"
+#include "support/TestSession.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -53,10 +53,10 @@ class DemoTest : public QObject {
 
 void DemoTest::connectsReadsAndShowsTheLiveProgram() {
     // What the connect shows, at a tenth of the real pauses; its duration is bench_ui's BM_DemoConnect.
-    test::ProcessState state{{.timingScale = test::kQuickTiming, .resetModel = false}};
+    test::TestSession state{{.timingScale = test::kQuickTiming, .resetModel = false}};
     AppOptions options;
     options.demo = true;
-    std::unique_ptr<WindowCore> core = StartCore(options);
+    std::unique_ptr<WindowCore> core = StartCore(options, &test::CurrentSession());
     CTarnDlg::Settings settings;
     settings.screenSize = QSize(1920, 1080);
     auto window = std::make_unique<CTarnDlg>(*core, settings);

@@ -1,7 +1,9 @@
 // The dynamic EQ page: the band columns edit the bands and compressors of the music channel edited, the
 // graph highlight after each kind of edit, SYNC shared with the music page, EQ Reset keeps the
 // compressors, the graph's reports reload one column, Easy and Full Mode.
+#include "TestHost.h"
 #include "PageTestKit.h"
+#include "support/TestSession.h"
 #include "UiTestMain.h"
 
 #include "controls/BitButton.h"
@@ -72,7 +74,7 @@ class DeqPageTest : public uitest::PageTestBase<CDEQ_Dlg> {
     }
 
   private Q_SLOTS:
-    void initTestCase() { InstallFilterBank(); }
+    void initTestCase() { InstallFilterBank(TheModel()); }
     void init() { BuildPage({715, 359}, true); }
     void cleanup() { m_page.reset(); }
 
@@ -212,7 +214,7 @@ void DeqPageTest::syncIsTheMusicPagesByte() {
             !Page().Button(D::IDC_MUSIC_RIGHT)->isEnabled());
 
     // The music page shows the same link at its next refresh.
-    CMusicDlg music(nullptr, nullptr);
+    CMusicDlg music(nullptr, &uitest::TestHost());
     music.Refresh();
     QVERIFY(music.Button(CMusicDlg::IDC_SYNC)->IsOn());
     QVERIFY(!music.Button(CMusicDlg::IDC_MUSIC_RIGHT)->isEnabled());
@@ -251,7 +253,7 @@ void DeqPageTest::eqResetKeepsTheCompressors() {
         d.release = static_cast<u8>(2 + i);
         d.ratio = static_cast<u8>(30 + i);
     }
-    CommitShadow(false);
+    CommitShadow(TheModel(), false);
     Page().Refresh();
     const MusicBlock edited = m.image.musicR;
 

@@ -1,6 +1,7 @@
 // The effect page with its echo and reverb sub-pages: stored and shown delays, the selectors, the routing of
 // the shared graph's reports, the sign switches, Easy Mode, and that showing and switching write nothing.
 #include "PageTestKit.h"
+#include "support/TestSession.h"
 #include "UiTestMain.h"
 
 #include "controls/BitButton.h"
@@ -49,7 +50,7 @@ class EffectPageTest : public uitest::PageTestBase<CEffect_Dlg> {
     }
 
   private Q_SLOTS:
-    void initTestCase() { InstallFilterBank(); }
+    void initTestCase() { InstallFilterBank(TheModel()); }
     void init() { BuildPage({785, 359}, false); }
     void cleanup() { m_page.reset(); }
 
@@ -231,7 +232,7 @@ void EffectPageTest::showingAndSwitchingWriteNothing() {
     m.image.reverb.time = 1250;
     m.image.echoB.wetSign = 1;
     m.image.echoB.rightDelay = 300; // damaged: shown at the end of the range
-    CommitShadow(false);
+    CommitShadow(TheModel(), false);
     for (int id : {F::IDC_ECHO_B, F::IDC_REVERB, F::IDC_ECHO_A, F::IDC_REVERB, F::IDC_ECHO_B}) {
         Click(Page(), id);
         Page().Refresh();

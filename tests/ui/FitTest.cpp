@@ -1,6 +1,7 @@
 // Every numeric edit and value display of the window shows the widest value of its conversion whole, in
 // both languages. CTest runs this program at 100 % and again with QT_SCALE_FACTOR=2.
 #include "UiTestMain.h"
+#include "support/TestSession.h"
 
 #include "app/TarnDlg.h"
 #include "app/WindowCore.h"
@@ -67,7 +68,7 @@ class FitTest : public QObject {
     Q_OBJECT
 
   private Q_SLOTS:
-    void initTestCase() { InstallFilterBank(); }
+    void initTestCase() { InstallFilterBank(TheModel()); }
     void widestValuesFit_data();
     void widestValuesFit();
     void narrowingKeepsFittingTexts();
@@ -81,8 +82,8 @@ void FitTest::widestValuesFit_data() {
 
 void FitTest::widestValuesFit() {
     QFETCH(int, language);
-    ResetModel();
-    WindowCore core;
+    ResetModel(test::CurrentSession());
+    WindowCore core{test::CurrentSession()};
     CTarnDlg::Settings settings;
     settings.screenSize = QSize(1920, 1080);
     settings.postConnect = false;

@@ -1,5 +1,6 @@
 // The EQ graph: what it draws (curve, emphasis, overlay, marker numbers) and what the pointer does with it.
 #include "MessageRecorder.h"
+#include "support/TestSession.h"
 #include "UiTestMain.h"
 
 #include "controls/CFStatic.h"
@@ -75,9 +76,9 @@ std::vector<int> CurveRows(const QImage& img, int x, const Rect& plot) {
 
 // Every band at 0 dB (type P), crossovers "ByPass", no EQ bypass.
 void FlatMusic() {
-    ResetModel();
+    ResetModel(test::CurrentSession());
     for (int c : {EQ_MUSIC_L, EQ_MUSIC_R}) {
-        ResetEq(c);
+        ResetEq(TheModel(), c);
         Collection(c, 0).GetHighPass()->SetSlope(0);
         Collection(c, 0).GetLowPass()->SetSlope(0);
     }
@@ -96,7 +97,7 @@ class GraphTest : public QObject {
     CCFStatic& MakeGraph(int layout, int channel, QSize size = QSize(1000, 300)) {
         m_owner = std::make_unique<MessageRecorder>();
         m_owner->resize(size + QSize(20, 20));
-        m_graph = new CCFStatic(m_owner.get());
+        m_graph = new CCFStatic(m_owner.get(), TheModel());
         m_graph->setGeometry(QRect(QPoint(10, 10), size));
         m_graph->InitGraph();
         m_graph->SetOwner(m_owner.get());
@@ -117,7 +118,7 @@ class GraphTest : public QObject {
     }
 
   private Q_SLOTS:
-    void initTestCase() { InstallFilterBank(); }
+    void initTestCase() { InstallFilterBank(TheModel()); }
     void init() { FlatMusic(); }
     void cleanup() { m_owner.reset(); }
 
@@ -292,8 +293,8 @@ void GraphTest::clickOnEmptySpaceReportsTheLastBand() {
 void GraphTest::autoOutputModeShowsCurvesButCannotBeDragged() {
     ProgramImage& img = TheModel().image;
     img.outputMode = 0; // Auto: the Sing block is shown
-    ActiveCollection(EQ_OUTPUT_FIRST).At(3).SetType(BAND_P);
-    ActiveCollection(EQ_OUTPUT_FIRST).At(3).SetGainIndex(150);
+    FilterBankOf(TheModel())->ActiveCollection(EQ_OUTPUT_FIRST).At(3).SetType(BAND_P);
+    FilterBankOf(TheModel())->ActiveCollection(EQ_OUTPUT_FIRST).At(3).SetGainIndex(150);
     CCFStatic& g = MakeGraph(EQ_LAYOUT_OUTPUT_FIRST, EQ_OUTPUT_FIRST);
     QCOMPARE(g.Collection(), &Collection(EQ_OUTPUT_FIRST, 0));
     QVERIFY(!g.Editable());

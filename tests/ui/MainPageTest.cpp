@@ -2,6 +2,7 @@
 // output mode; "Auto" shuts every editing control and shows Sing; the pair links copy left onto right;
 // the mono tabs show one mute and one delay; switching tabs and modes by showing writes nothing.
 #include "PageTestKit.h"
+#include "support/TestSession.h"
 #include "UiTestMain.h"
 
 #include "controls/BitButton.h"
@@ -68,7 +69,7 @@ class MainPageTest : public uitest::PageTestBase<CMainDlg> {
     }
 
   private Q_SLOTS:
-    void initTestCase() { InstallFilterBank(); }
+    void initTestCase() { InstallFilterBank(TheModel()); }
     void init() {
         BuildPage({715, 359}, false, false);
         Show(kMain);
@@ -425,7 +426,7 @@ void MainPageTest::switchingTabsReconfiguresWithoutWriting() {
             c.hpf.freq.set(static_cast<std::uint16_t>(10 + b * 8 + r));
         }
     }
-    CommitShadow(false);
+    CommitShadow(TheModel(), false);
     const ProgramImage before = m.image;
     Page().ApplyLanguage();
     const int block = mode == 0 ? 0 : mode - 1;

@@ -1,6 +1,7 @@
 // The microphone page: every control stores into the microphone being edited, the 20-band row follows the
 // graph, Easy Mode greys the exciter edits while their sliders still store, and the link copies Mic 1.
 #include "PageTestKit.h"
+#include "support/TestSession.h"
 #include "UiTestMain.h"
 
 #include "controls/BitButton.h"
@@ -51,7 +52,7 @@ class MicPageTest : public uitest::PageTestBase<CMic_Dlg> {
     int RedStrip() { return uitest::RedStrip(*Page().Strips()); }
 
   private Q_SLOTS:
-    void initTestCase() { InstallFilterBank(); }
+    void initTestCase() { InstallFilterBank(TheModel()); }
     void init() { BuildPage({715, 359}, true); }
     void cleanup() { m_page.reset(); }
 
@@ -253,7 +254,7 @@ void MicPageTest::switchingMicsAndScrollingWriteNothing() {
     m.image.mic2.gate.attack = 9;
     m.image.mic2.hpf.freq = 123;
     m.image.mic2.lowExciter.freq = 999; // damaged: shown at the end of the range, kept as it is
-    CommitShadow(false);
+    CommitShadow(TheModel(), false);
     Page().Refresh();
     for (int id : {int(M::IDC_MIC2), int(M::IDC_MIC1), int(M::IDC_MIC2)}) {
         Click(id);

@@ -1,5 +1,7 @@
 // The band strip and the music page: bindings, edit paths, refresh, strip row, links, mode and language.
+#include "TestHost.h"
 #include "MessageRecorder.h"
+#include "support/TestSession.h"
 #include "UiTestMain.h"
 
 #include "controls/BitButton.h"
@@ -106,11 +108,11 @@ class MusicPageTest : public QObject {
     }
 
   private Q_SLOTS:
-    void initTestCase() { InstallFilterBank(); }
+    void initTestCase() { InstallFilterBank(TheModel()); }
     void init() {
-        ResetModel();
+        ResetModel(test::CurrentSession());
         TheModel().settings.operatingMode = 1;
-        m_page = std::make_unique<CMusicDlg>(nullptr, nullptr);
+        m_page = std::make_unique<CMusicDlg>(nullptr, &uitest::TestHost());
         m_page->resize(DialogUnits::Get().Size(715, 359));
         m_page->show();
         m_page->activateWindow();
@@ -152,7 +154,7 @@ class MusicPageTest : public QObject {
 
 void MusicPageTest::stripWithoutChannelIgnoresSetIndex() {
     MessageRecorder parent;
-    CEQDlg strip(&parent);
+    CEQDlg strip(&parent, TheModel());
     strip.SetIndex(3);
     QCOMPARE(strip.Filter(), nullptr);
     QVERIFY(strip.Title().Text().isEmpty());
@@ -160,7 +162,7 @@ void MusicPageTest::stripWithoutChannelIgnoresSetIndex() {
 
 void MusicPageTest::stripSliderEndsGiveTheGainLimits() {
     MessageRecorder parent;
-    auto* strip = new CEQDlg(&parent);
+    auto* strip = new CEQDlg(&parent, TheModel());
     strip->SetChannel(EQ_MUSIC_L, false);
     strip->SetIndex(2);
     QCOMPARE(strip->Title().Text(), QStringLiteral("3"));
@@ -213,7 +215,7 @@ void MusicPageTest::stripTypeByFlattensTheCurveAndKeepsTheBand() {
 
 void MusicPageTest::stripOfAnOutputChannelFollowsTheModeSelector() {
     MessageRecorder parent;
-    CEQDlg strip(&parent);
+    CEQDlg strip(&parent, TheModel());
     TheModel().modeSelector.Set(2); // Disco
     strip.SetChannel(EQ_OUTPUT_FIRST + 3, false);
     strip.SetIndex(1);
@@ -371,7 +373,7 @@ void MusicPageTest::refreshShowsTheModelAndWritesNothing() {
     m.image.musicR.highExciter.timbre = 7;
     m.image.musicL.gate.threshold = 60;
     m.settings.view.musicChannel = EQ_MUSIC_R;
-    CommitShadow(false); // the filters follow the image
+    CommitShadow(TheModel(), false); // the filters follow the image
     Page().Strips()->SetChannel(EQ_MUSIC_R);
     const ProgramImage image = m.image;
     const SystemBlock system = m.system;

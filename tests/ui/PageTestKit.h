@@ -2,7 +2,9 @@
 // messages delivered to it, clicks, and the band strip row's state.
 #pragma once
 
+#include "TestHost.h"
 #include "controls/BitButton.h"
+#include "support/TestSession.h"
 #include "controls/DialogUnits.h"
 #include "controls/FontStatic.h"
 #include "controls/MessageEvent.h"
@@ -37,10 +39,10 @@ template <class PageT> class PageTestBase : public QObject {
     // A fresh model and a new page in Full Mode at its template's size (dialog units), shown; with
     // `active` it also takes the keyboard focus. Its language is applied; `refresh` also loads it.
     void BuildPage(QSize dialogUnits, bool active, bool refresh = true) {
-        ResetModel();
-        CommitShadow(false); // the filter objects bound, the shadow equal to the image
+        ResetModel(test::CurrentSession());
+        CommitShadow(TheModel(), false); // the filter objects bound, the shadow equal to the image
         TheModel().settings.operatingMode = 1;
-        m_page = std::make_unique<PageT>(nullptr, nullptr);
+        m_page = std::make_unique<PageT>(nullptr, &uitest::TestHost());
         m_page->resize(DialogUnits::Get().Size(dialogUnits.width(), dialogUnits.height()));
         m_page->show();
         if (active) {

@@ -1,6 +1,8 @@
 // Every page of the page table, built as the window builds it: its tables bind controls of the kinds they
 // declare, and showing it in either language and mode writes nothing into the model.
+#include "TestHost.h"
 #include "UiTestMain.h"
+#include "support/TestSession.h"
 
 #include "app/PageTable.h"
 #include "controls/BitButton.h"
@@ -27,7 +29,7 @@ using namespace kel;
 namespace {
 
 std::unique_ptr<CPageBase> Build(const PageEntry& entry) {
-    return std::unique_ptr<CPageBase>(entry.create(nullptr, nullptr));
+    return std::unique_ptr<CPageBase>(entry.create(nullptr, &uitest::TestHost()));
 }
 
 // A program and system block unlike the defaults in every byte, with a slot the mode list can show.
@@ -43,7 +45,7 @@ void VaryTheModel() {
     fill(&m.image, sizeof m.image);
     fill(&m.system, sizeof m.system);
     m.system.currentSlot = 3;
-    CommitShadow(true); // the filter objects follow the new bytes
+    CommitShadow(TheModel(), true); // the filter objects follow the new bytes
 }
 
 std::vector<std::string> g_reported;
@@ -57,8 +59,8 @@ class PagesTest : public QObject {
     Q_OBJECT
 
   private Q_SLOTS:
-    void initTestCase() { InstallFilterBank(); }
-    void init() { ResetModel(); }
+    void initTestCase() { InstallFilterBank(TheModel()); }
+    void init() { ResetModel(test::CurrentSession()); }
 
     void everyTableBindsControlsOfItsKind();
     void showingAPageWritesNothing_data();
@@ -185,7 +187,7 @@ void PagesTest::aFaultyTableIsReportedAndLeftOut() {
 
     g_reported.clear();
     const PageTableErrorHandler old = SetPageTableErrorHandler(&Record);
-    CBoundPage page(nullptr, nullptr, kTables);
+    CBoundPage page(nullptr, &uitest::TestHost(), kTables);
     SetPageTableErrorHandler(old);
 
     QCOMPARE(static_cast<int>(g_reported.size()), 3);

@@ -2,6 +2,7 @@
 // event Qt sends right after it, the moves and the release. The Q drag ends with its button, no menu opens
 // over the graph, and the window's About menu stays on the empty background.
 #include "UiTestMain.h"
+#include "support/TestSession.h"
 
 #include "app/TarnDlg.h"
 #include "app/WindowCore.h"
@@ -77,7 +78,7 @@ class RightDragTest : public QObject {
     Q_OBJECT
 
   private:
-    WindowCore m_core; // off line: nothing connects
+    WindowCore m_core{test::CurrentSession()}; // off line: nothing connects
     std::unique_ptr<CTarnDlg> m_window;
     CCFStatic* m_graph = nullptr;
 
@@ -103,9 +104,9 @@ class RightDragTest : public QObject {
     void MoveTo(QPoint at) { QTest::mouseMove(Handle(), at); }
 
   private Q_SLOTS:
-    void initTestCase() { InstallFilterBank(); }
+    void initTestCase() { InstallFilterBank(TheModel()); }
     void init() {
-        ResetModel();
+        ResetModel(test::CurrentSession());
         CTarnDlg::Settings settings;
         settings.screenSize = QSize(1920, 1080);
         settings.postConnect = false;

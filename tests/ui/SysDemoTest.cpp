@@ -21,7 +21,7 @@
 #include "transport/usb/Ch9326.h"
 #include "transport/usb/EnginePeer.h"
 
-#include "support/ProcessState.h"
+#include "support/TestSession.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -140,7 +140,7 @@ class SysDemoTest : public QObject {
     std::shared_ptr<DeviceEngine> m_engine;
     std::unique_ptr<WindowCore> m_core;
     // The export and import read and write 42 frames with the device's long pauses: a thirtieth of them.
-    test::ProcessState m_state{{.timingScale = 0.03, .resetModel = false}};
+    test::TestSession m_state{{.timingScale = 0.03, .resetModel = false}};
     std::unique_ptr<CTarnDlg> m_window;
     std::unique_ptr<FileAnswers> m_files;
     CSysDlg* m_page = nullptr;
@@ -166,11 +166,11 @@ void SysDemoTest::initTestCase() {
     AppOptions options;
     options.noSerial = true;
     options.noNetwork = true;
-    m_core = MakeWindowCore(options);
+    m_core = MakeWindowCore(options, &test::CurrentSession());
     m_core->Startup();
     bridge::PlugEngineBridge(m_engine);
-    InstallFilterBank();
-    ResetModel();
+    InstallFilterBank(TheModel());
+    ResetModel(test::CurrentSession());
 
     CTarnDlg::Settings settings;
     settings.screenSize = QSize(1920, 1080);
@@ -178,7 +178,7 @@ void SysDemoTest::initTestCase() {
     m_window->Hooks().SetBoxPresenter(
         [this](const QString& text, const QString&, BoxIcon) { m_boxes.push_back(text); });
     m_files = std::make_unique<FileAnswers>(m_window->Hooks());
-    SetAppHooks(m_files.get());
+    TheModel().SetHooks(m_files.get());
     m_window->show();
     m_page = dynamic_cast<CSysDlg*>(m_window->Page(PageId::System));
     QVERIFY(m_page != nullptr);
@@ -189,7 +189,7 @@ void SysDemoTest::initTestCase() {
 
 void SysDemoTest::cleanupTestCase() {
     QVERIFY2(m_boxes.empty(), m_boxes.empty() ? "" : qPrintable(m_boxes.front()));
-    SetAppHooks(&m_window->Hooks());
+    TheModel().SetHooks(&m_window->Hooks());
     m_window.reset();
     m_files.reset();
     bridge::UnplugAllSimulatedBridges();

@@ -20,7 +20,7 @@
 #include "pages/SysLayout.h"
 #include "protocol/Protocol.h"
 
-#include "support/ProcessState.h"
+#include "support/TestSession.h"
 
 #include <QComboBox>
 
@@ -39,6 +39,7 @@ namespace {
 // also goes to the protocol's command entry (which queues frames while the model says connected).
 class CommandCore : public WindowCore {
   public:
+    CommandCore() : WindowCore(&test::CurrentSession()) {}
     bool forward = false;
     int saves = 0;
     std::vector<std::pair<int, int>> commands;
@@ -103,7 +104,7 @@ struct Fixture {
     }
     void Click(int id) { QTest::mouseClick(&Get<CBitButton>(id), Qt::LeftButton); }
 
-    test::ProcessState state; // a fresh model; the connection and the queue are emptied at the end
+    test::TestSession state; // a fresh model; the connection and the queue are emptied at the end
     CommandCore core;
     std::unique_ptr<CTarnDlg> window;
     CSysDlg* page = nullptr;
@@ -387,9 +388,9 @@ void SysDlgTest::storeSendsThePasswordThenTheName() {
 }
 
 void SysDlgTest::recallOnAndOffLine() {
-    Model& m = TheModel();
     {
         Fixture f; // on line: both commands are queued and slot 3 becomes current at once
+        Model& m = TheModel();
         f.core.forward = true;
         f.Online(true);
         f.Choose(IDC_MODE_LIST, 2);
@@ -400,6 +401,7 @@ void SysDlgTest::recallOnAndOffLine() {
     }
     {
         Fixture f; // off line without presets: Recall is disabled and nothing changes
+        Model& m = TheModel();
         SetText(m.presets.Slot(3).name, "Three");
         f.page->Refresh();
         QVERIFY(!f.Enabled(IDC_RECALL));
@@ -410,6 +412,7 @@ void SysDlgTest::recallOnAndOffLine() {
     }
     {
         Fixture f; // off line with presets loaded: the slot's program becomes the live one
+        Model& m = TheModel();
         f.core.forward = true;
         m.presets.Slot(3) = m.image;
         SetText(m.presets.Slot(3).name, "Three");
@@ -428,7 +431,6 @@ void SysDlgTest::recallOnAndOffLine() {
 }
 
 void SysDlgTest::fileButtonsReachTheirActions() {
-    Model& m = TheModel();
     {
         Fixture f; // on line, Export all reads every slot: system blocks and programs, numbered
         f.core.forward = true;
@@ -439,6 +441,7 @@ void SysDlgTest::fileButtonsReachTheirActions() {
     }
     {
         Fixture f; // off line with presets, Export all saves the file at once
+        Model& m = TheModel();
         f.core.forward = true;
         m.settings.presetsLoaded = 1;
         f.page->Refresh();
@@ -462,11 +465,11 @@ void SysDlgTest::fileButtonsReachTheirActions() {
         };
         Fixture f;
         CancelHooks hooks;
-        SetAppHooks(&hooks);
+        TheModel().SetHooks(&hooks);
         f.Click(IDC_EXPORT);
         f.Click(IDC_IMPORT);
         f.Click(IDC_IMPORT_ALL);
-        SetAppHooks(&f.window->Hooks());
+        TheModel().SetHooks(&f.window->Hooks());
         QCOMPARE(hooks.asked, (std::vector<std::string>{"save *.dia", "open *.dia", "open *.dat"}));
     }
 }

@@ -4,6 +4,7 @@
 
 #include "controls/Skin.h"
 #include "model/Sections.h"
+#include "support/TestSession.h"
 
 #include <QApplication>
 #include <QTest>
@@ -23,7 +24,7 @@
         QApplication app(argc, argv);                                                                        \
         std::setlocale(LC_NUMERIC, "C");                                                                     \
         kel::InstallSkinLook(app);                                                                           \
-        kel::ResetModel();                                                                                   \
+        kel::ResetModel(kel::test::CurrentSession());                                                        \
         TestClass test;                                                                                      \
         const int rc = QTest::qExec(&test, argc, argv);                                                      \
         std::error_code ec;                                                                                  \

@@ -20,7 +20,7 @@
 #include "protocol/CommandTables.h"
 #include "protocol/Protocol.h"
 
-#include "support/ProcessState.h"
+#include "support/TestSession.h"
 
 #include <QComboBox>
 #include <QImage>
@@ -40,6 +40,7 @@ namespace {
 // The core as the window sees it, recording what the window asks of it.
 class RecordingCore : public WindowCore {
   public:
+    RecordingCore() : WindowCore(&test::CurrentSession()) {}
     int connects = 0;
     int identifyReplies = 0;
     int allPresets = 0;
@@ -74,7 +75,7 @@ struct Fixture {
     }
     void Deliver() { QCoreApplication::sendPostedEvents(); }
 
-    test::ProcessState state;
+    test::TestSession state;
     RecordingCore core;
     std::vector<Box> boxes;
     std::unique_ptr<CTarnDlg> window;
@@ -462,7 +463,7 @@ void WindowTest::workerThreadsNeverWait() {
 
 void WindowTest::progressLookupForm() {
     Fixture f;
-    timing::SetScale(0.02); // the fixture's state puts the real timing back
+    TheModel().timing.Set(0.02); // the fixture's state puts the real timing back
     CShow_Dlg& p = f.window->Progress();
     Model& m = TheModel();
     m.connection.deviceLookup = 1;
@@ -516,7 +517,7 @@ void WindowTest::progressNamesTheFrameInFlight() {
     CShow_Dlg& p = f.window->Progress();
     CProtocol& protocol = TheProtocol();
     // The initial read as the connection queues it: 22 names, the system block, the program.
-    protocol.Queue().Clear();
+    protocol.ClearQueue();
     protocol.QueueCommand(CMD_READ_NAME, 0);
     protocol.QueueCommand(CMD_READ_SYSTEM, 0);
     protocol.QueueCommand(CMD_READ_PROGRAM, 0);
@@ -541,14 +542,14 @@ void WindowTest::progressNamesTheFrameInFlight() {
 
     // "Export all": the system blocks and the programs of the 21 slots, counted as runs.
     TheModel().settings.languageFlag = 0;
-    protocol.Queue().Clear();
+    protocol.ClearQueue();
     protocol.QueueCommand(CMD_READ_SYSTEM, 1);
     protocol.QueueCommand(CMD_READ_PROGRAM, 1);
     f.window->Hooks().BeginProgress(42);
     QCOMPARE(p.StepText(), QStringLiteral("Reading system settings 1/21"));
     p.StepProgress(25);
     QCOMPARE(p.StepText(), QStringLiteral("Reading presets 5/21"));
-    protocol.Queue().Clear();
+    protocol.ClearQueue();
     p.Hide();
 
     // A total that is not the queue's: the bar alone.
@@ -589,7 +590,7 @@ void WindowTest::placeholderPagesSaySo() {
     auto placeholder = std::make_unique<CPlaceholderPage>(nullptr, &w);
     CPlaceholderPage* page = placeholder.get();
     page->resize(w.Page(PageId::Main)->size());
-    QCOMPARE(CPlaceholderPage::Note(), QStringLiteral("This page is not available yet."));
+    QCOMPARE(page->Note(), QStringLiteral("This page is not available yet."));
     QImage image(page->size(), QImage::Format_RGB32);
     image.fill(Qt::white);
     page->render(&image);
@@ -601,13 +602,13 @@ void WindowTest::placeholderPagesSaySo() {
     }
     QVERIFY(dark > 50); // the line is drawn
     TheModel().settings.languageFlag = 1;
-    QCOMPARE(CPlaceholderPage::Note(), QString::fromUtf8("此页面尚不可用"));
+    QCOMPARE(page->Note(), QString::fromUtf8("此页面尚不可用"));
     TheModel().settings.languageFlag = 0;
 }
 
 void WindowTest::progressBusyForm() {
     Fixture f;
-    timing::SetScale(0.02); // the fixture's state puts the real timing back
+    TheModel().timing.Set(0.02); // the fixture's state puts the real timing back
     CShow_Dlg& p = f.window->Progress();
     Model& m = TheModel();
     m.connection.transferInProgress = 1;
@@ -624,7 +625,7 @@ void WindowTest::progressBusyForm() {
     QVERIFY(!p.BusyTimerActive());
     QVERIFY(!p.OwnerDisabled());
     // A new form during the pause before hiding is not hidden by it (a pause long enough to watch).
-    timing::SetScale(0.5);
+    TheModel().timing.Set(0.5);
     m.connection.transferInProgress = 0;
     p.ShowBusy();
     QTRY_VERIFY(p.HidePending()); // the pause has begun

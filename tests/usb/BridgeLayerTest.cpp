@@ -4,7 +4,7 @@
 #include "transport/usb/SimBridge.h"
 #include "usb/UsbTestSupport.h"
 
-#include "support/ProcessState.h"
+#include "support/TestSession.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +41,7 @@ class BridgeLayer : public ::testing::Test {
         UnplugAllSimulatedBridges();
         EXPECT_EQ(OpenHandleCount(), 0);
     }
-    test::ProcessState m_state{{.timingScale = 0.01, .resetModel = false}};
+    test::TestSession m_state{{.timingScale = 0.01, .resetModel = false}};
     static std::string PathAt(std::uint32_t index) {
         std::array<char, 1024> buf{};
         return CH9326GetDevicePath(index, buf.data(), buf.size()) ? std::string(buf.data()) : std::string();
@@ -172,7 +172,7 @@ TEST_F(BridgeLayer, WaitThreadDataWakesWhenBytesArrive) {
 }
 
 TEST_F(BridgeLayer, RepliesArriveAtUartPace) {
-    timing::SetScale(0.2);
+    TheModel().timing.Set(0.2);
     const std::size_t size = 11520; // one second at 115200 baud, 0.2 s scaled
     const std::string path = PlugSimulatedBridge(std::make_shared<Replier>(size));
     const int h = CH9326OpenDevicePath(path.c_str(), 1);
@@ -190,7 +190,7 @@ TEST_F(BridgeLayer, RepliesArriveAtUartPace) {
 }
 
 TEST_F(BridgeLayer, ReaderHoldsAtLeast64KiBAndDropsBeyond) {
-    timing::SetScale(0.0005);
+    TheModel().timing.Set(0.0005);
     const std::string path = PlugSimulatedBridge(nullptr);
     SimBridgeFaults faults;
     faults.babble = true;

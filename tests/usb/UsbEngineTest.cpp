@@ -10,7 +10,7 @@
 #include "transport/usb/UsbPort.h"
 #include "usb/UsbTestSupport.h"
 
-#include "support/ProcessState.h"
+#include "support/TestSession.h"
 
 #include <gtest/gtest.h>
 
@@ -26,9 +26,10 @@ using namespace bridge;
 
 class UsbEngineTest : public ::testing::Test {
   protected:
+    // First: the links below are made on it.
+    test::TestSession m_state{test::SessionSetup{.timingScale = 0.01, .hooks = &m_hooks, .transport = TRANSPORT_USB, .connected = true}};
+
     void SetUp() override {
-        m_state.emplace(test::ProcessSetup{
-            .timingScale = 0.01, .hooks = &m_hooks, .transport = TRANSPORT_USB, .connected = true});
         UseSimulatedBridge(true);
         ASSERT_EQ(CH9326DllInt(), 1);
         m_path = PlugEngineBridge(m_engine);
@@ -37,14 +38,13 @@ class UsbEngineTest : public ::testing::Test {
         m_port.Close();
         UnplugAllSimulatedBridges();
         EXPECT_EQ(OpenHandleCount(), 0);
-        m_state.reset();
     }
 
     // What the connection does once the bridge is open: identify, then start the thread.
     void Connect() {
         {
             ImageLockGuard lock(ImageLock());
-            CommitShadow(true);
+            CommitShadow(TheModel(), true);
             ASSERT_TRUE(TheProtocol().QueueCommand(127, 0));
         }
         std::string upper = m_path;
@@ -65,10 +65,9 @@ class UsbEngineTest : public ::testing::Test {
     }
 
     test::RecordingHooks m_hooks;
-    std::optional<test::ProcessState> m_state;
     std::shared_ptr<DeviceEngine> m_engine = std::make_shared<DeviceEngine>();
     std::string m_path;
-    CUsbPort m_port;
+    CUsbPort m_port{test::CurrentSession()};
 };
 
 TEST_F(UsbEngineTest, InitialReadAndEditsConvergeOnTheDevice) {
@@ -114,7 +113,7 @@ TEST_F(UsbEngineTest, InitialReadAndEditsConvergeOnTheDevice) {
             }
             TheModel().system.micVolume = static_cast<std::uint8_t>(rng() % 85);
         }
-        timing::Sleep(200);
+        TheModel().timing.Sleep(200);
     }
     EXPECT_TRUE(test::WaitUntil([&] { return InStep(); }));
     EXPECT_TRUE(m_hooks.PostedOf(MSG_TRANSPORT_FAILED).empty());

@@ -9,7 +9,7 @@
 #include "transport/usb/SimBridge.h"
 #include "usb/UsbTestSupport.h"
 
-#include "support/ProcessState.h"
+#include "support/TestSession.h"
 
 #include <gtest/gtest.h>
 
@@ -31,9 +31,10 @@ std::string Upper(std::string s) {
 
 class UsbPortTest : public ::testing::Test {
   protected:
+    // First: the links below are made on it.
+    test::TestSession m_state{test::SessionSetup{.timingScale = 0.01, .hooks = &m_hooks, .transport = TRANSPORT_USB, .connected = true}};
+
     void SetUp() override {
-        m_state.emplace(test::ProcessSetup{
-            .timingScale = 0.01, .hooks = &m_hooks, .transport = TRANSPORT_USB, .connected = true});
         UseSimulatedBridge(true);
         ASSERT_EQ(CH9326DllInt(), 1);
     }
@@ -41,13 +42,12 @@ class UsbPortTest : public ::testing::Test {
         m_port.Close();
         UnplugAllSimulatedBridges();
         EXPECT_EQ(OpenHandleCount(), 0);
-        m_state.reset();
     }
 
     // What a new connection does first: no frames left, both USB records reset.
     static void ClearQueue() {
         ImageLockGuard lock(ImageLock());
-        TheProtocol().Queue().Clear();
+        TheProtocol().ClearQueue();
     }
     std::string PlugResponder() { return PlugSimulatedBridge(m_device); }
 
@@ -88,9 +88,8 @@ class UsbPortTest : public ::testing::Test {
     }
 
     test::RecordingHooks m_hooks;
-    std::optional<test::ProcessState> m_state;
     std::shared_ptr<test::Responder> m_device = std::make_shared<test::Responder>();
-    CUsbPort m_port;
+    CUsbPort m_port{test::CurrentSession()};
 };
 
 TEST_F(UsbPortTest, DiscoveryListsOnlyMatchingBridgesUpperCased) {
@@ -130,19 +129,19 @@ TEST_F(UsbPortTest, OpenShowsWhyItFailed) {
     };
     for (const Case& c : cases) {
         test::RecordingHooks hooks;
-        SetAppHooks(&hooks);
+        TheModel().SetHooks(&hooks);
         std::string path = "sim://bridge-never-plugged";
         if (c.plugged) {
             path = PlugSimulatedBridge(nullptr, kBridgeVendorId, c.productId);
             SetSimulatedBridgeFaults(path, c.faults);
         }
-        CUsbPort port;
+        CUsbPort port{test::CurrentSession()};
         EXPECT_FALSE(port.Open(Upper(path))) << c.name;
         EXPECT_FALSE(port.IsOpen()) << c.name;
         EXPECT_FALSE(port.Start()) << c.name;
         EXPECT_EQ(hooks.Boxes(), std::vector<std::string>{c.box}) << c.name;
         EXPECT_EQ(OpenHandleCount(), 0) << c.name;
-        SetAppHooks(&m_hooks);
+        TheModel().SetHooks(&m_hooks);
     }
 }
 
@@ -236,7 +235,7 @@ TEST_F(UsbPortTest, FiveFailedWritesAreRetriedTheSixthIsReported) {
         ClearQueue();
         m_device = std::make_shared<test::Responder>();
         test::RecordingHooks hooks;
-        SetAppHooks(&hooks);
+        TheModel().SetHooks(&hooks);
         QueueFrame(40);
         const std::string path = PlugResponder();
         SimBridgeFaults faults;
@@ -255,7 +254,7 @@ TEST_F(UsbPortTest, FiveFailedWritesAreRetriedTheSixthIsReported) {
             EXPECT_EQ(m_device->Frames(), 0);
         }
         m_port.Close();
-        SetAppHooks(&m_hooks);
+        TheModel().SetHooks(&m_hooks);
     }
 }
 
@@ -280,7 +279,7 @@ TEST_F(UsbPortTest, CorruptReplyIsReportedAtOnce) {
 }
 
 TEST_F(UsbPortTest, BabblingDeviceIsCutOff) {
-    timing::SetScale(0.002);
+    TheModel().timing.Set(0.002);
     QueueFrame(40);
     const std::string path = PlugResponder();
     SimBridgeFaults faults;
@@ -304,7 +303,7 @@ TEST_F(UsbPortTest, RepliesInSmallPiecesAndLongBacklogsStillComplete) {
         UnplugAllSimulatedBridges();
         ClearQueue();
         test::RecordingHooks hooks;
-        SetAppHooks(&hooks);
+        TheModel().SetHooks(&hooks);
         m_device = std::make_shared<test::Responder>();
         m_device->noiseBefore = c.noise;
         const std::string path = PlugResponder();
@@ -318,7 +317,7 @@ TEST_F(UsbPortTest, RepliesInSmallPiecesAndLongBacklogsStillComplete) {
         EXPECT_TRUE(hooks.PostedOf(MSG_TRANSPORT_FAILED).empty()) << c.name;
         const auto boxes = hooks.Boxes();
         EXPECT_EQ(!boxes.empty() && boxes.front() == "11", c.box11) << c.name;
-        SetAppHooks(&m_hooks);
+        TheModel().SetHooks(&m_hooks);
     }
 }
 

@@ -78,7 +78,7 @@ void ReaderLoop(OpenDevice& dev) {
     std::array<std::uint8_t, 4096> piece{};
     while (!dev.stopReader.load()) {
         const auto waitMs =
-            std::chrono::duration_cast<std::chrono::milliseconds>(timing::Scaled(timing::kBridgeReadPoll));
+            std::chrono::duration_cast<std::chrono::milliseconds>(TimingScale().Scaled(timing::kBridgeReadPoll));
         const int n = dev.device->ReadPiece(piece, std::max(1, static_cast<int>(waitMs.count())));
         if (n < 0) {
             return; // the device is gone; what was received stays readable
@@ -151,6 +151,21 @@ std::uint32_t WaitThreadData(int handle, std::chrono::microseconds timeout) {
     std::unique_lock lock(dev->bufferMutex);
     dev->arrived.wait_for(lock, timeout, [&] { return dev->received.Size() > 0; });
     return static_cast<std::uint32_t>(dev->received.Size());
+}
+
+namespace {
+timing::Scale& LayerScale() {
+    static timing::Scale scale;
+    return scale;
+}
+} // namespace
+
+const timing::Scale& TimingScale() {
+    return LayerScale();
+}
+
+void SetTimingScale(double factor) {
+    LayerScale().Set(factor);
 }
 
 int OpenHandleCount() {

@@ -1,6 +1,8 @@
 // The USB-HID-to-UART bridge calls the USB transport is built on, with a hidraw and a simulated back-end.
 #pragma once
 
+#include "model/Timing.h"
+
 #include "transport/EventSet.h"
 
 #include <chrono>
@@ -78,6 +80,10 @@ bool SameBridgePath(const std::string& a, const std::string& b);
 std::uint32_t WaitThreadData(int handle, std::chrono::microseconds timeout);
 // Handles opened and not yet closed (leak checks).
 int OpenHandleCount();
+// The scale of the bridge layer's own pauses (its reader's poll, the simulated bridge's UART): like the
+// maker's library it stands in for, the layer is one per process. 1 unless a test or the demo sets it.
+const timing::Scale& TimingScale();
+void SetTimingScale(double factor);
 
 } // namespace bridge
 

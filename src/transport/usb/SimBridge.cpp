@@ -88,8 +88,8 @@ std::shared_ptr<SimBridge> FindBridge(const std::string& path) {
 // The time a UART takes for n bytes, plus the piece gap, both scaled.
 Clock::duration PieceTime(std::size_t n, int gapMs) {
     const double seconds = static_cast<double>(n) * kBitsPerByte / timing::kSimBridgeBaud;
-    const auto uart = std::chrono::microseconds(static_cast<long long>(seconds * 1e6 * timing::Scale()));
-    return uart + timing::Scaled(gapMs);
+    const auto uart = std::chrono::microseconds(static_cast<long long>(seconds * 1e6 * TimingScale().Factor()));
+    return uart + TimingScale().Scaled(gapMs);
 }
 
 // One open handle of a simulated bridge: the replies on their way back.
@@ -130,7 +130,7 @@ class SimBridgeDevice : public BridgeDevice {
                 return false;
             }
             const auto now = Clock::now();
-            const bool quiet = b.lineBroken || now - b.lastWrite > timing::Scaled(timing::kSimBridgeQuietGap);
+            const bool quiet = b.lineBroken || now - b.lastWrite > TimingScale().Scaled(timing::kSimBridgeQuietGap);
             if (quiet && b.peer) {
                 b.peer->QuietGap();
             }

@@ -6,6 +6,7 @@
 #include "model/Model.h"
 #include "model/Timing.h"
 #include "protocol/Protocol.h"
+#include "protocol/Session.h"
 #include "transport/usb/Ch9326.h"
 
 #include <algorithm>
@@ -38,20 +39,8 @@ inline constexpr const char* kTextNoReader = "InitThreadData 失败！";
 inline constexpr const char* kTextNotConnected = "设备未连接";
 inline constexpr const char* kTextBacklog = "11";
 
-// Plain OK boxes under the application's own title; the hooks never block this thread.
-void Box(const char* text) {
-    Hooks().MessageBox(text, "", BoxIcon::None);
-}
-
-FrameRecord& Tx() {
-    return TheModel().frames.usbTx;
-}
-FrameRecord& Rx() {
-    return TheModel().frames.usbRx;
-}
-
-std::uint32_t ScaledMs(int baseMs) {
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(timing::Scaled(baseMs)).count();
+std::uint32_t ScaledMs(const timing::Scale& scale, int baseMs) {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(scale.Scaled(baseMs)).count();
     return static_cast<std::uint32_t>(std::max<long long>(1, ms));
 }
 
@@ -61,7 +50,7 @@ bool NextUsbReport(FrameRecord& tx, std::span<std::uint8_t, kUsbReportBytes> rep
     return TakeFrameChunk(tx, report, tx.usbLastChunk);
 }
 
-CUsbPort::CUsbPort() = default;
+CUsbPort::CUsbPort(Session& session) : m_session(session) {}
 
 CUsbPort::~CUsbPort() {
     if (m_nAlive.load() || m_thread.joinable() || m_events || m_hDevice != -1) {
@@ -97,6 +86,19 @@ bool CUsbPort::FindBridges(std::vector<std::string>& candidates) {
     return !candidates.empty();
 }
 
+// Plain OK boxes under the application's own title; the hooks never block this thread.
+void CUsbPort::Box(const char* text) {
+    m_session.Hooks().MessageBox(text, "", BoxIcon::None);
+}
+
+FrameRecord& CUsbPort::Tx() {
+    return m_session.protocol.Frames().usbTx;
+}
+
+FrameRecord& CUsbPort::Rx() {
+    return m_session.protocol.Frames().usbRx;
+}
+
 bool CUsbPort::Open(const std::string& path) {
     if (m_nAlive.load()) {
         return false; // a running transport is closed first
@@ -128,7 +130,7 @@ bool CUsbPort::Open(const std::string& path) {
     CH9326SetRate(m_hDevice, kRateCodes[0], kRateCodes[1], kRateCodes[2], kRateCodes[3], kRateCodes[4]);
     std::uint16_t inputLength = 0, outputLength = 0;
     CH9326GetBufferLen(m_hDevice, &inputLength, &outputLength);
-    CH9326SetTimeOut(m_hDevice, ScaledMs(timing::kUsbBridgeTimeout), ScaledMs(timing::kUsbBridgeTimeout));
+    CH9326SetTimeOut(m_hDevice, ScaledMs(m_session.model.timing, timing::kUsbBridgeTimeout), ScaledMs(m_session.model.timing, timing::kUsbBridgeTimeout));
     if (!CH9326InitThreadData(m_hDevice)) {
         return fail(kTextNoReader);
     }
@@ -176,14 +178,14 @@ void CUsbPort::Close() {
         CH9326StopThread(m_hDevice);
         CH9326CloseDevice(m_hDevice);
         m_hDevice = -1;
-        timing::Sleep(timing::kUsbCloseEnd); // only a bridge that was open settles after its reader stops
+        m_session.model.timing.Sleep(timing::kUsbCloseEnd); // only a bridge that was open settles after its reader stops
     }
 }
 
 void CUsbPort::Run() {
     int waitMs = timing::kUsbWait;
     {
-        ImageLockGuard lock(ImageLock());
+        ImageLockGuard lock(m_session.ImageLock());
         waitMs = Tx().replyPending ? timing::kUsbWaitReplyPending : timing::kUsbWait;
     }
     FrameRecord& tx = Tx(); // this thread's own while it runs
@@ -192,7 +194,7 @@ void CUsbPort::Run() {
             m_nAlive.store(0);
             return;
         }
-        const int event = m_events->WaitAny(timing::Scaled(waitMs));
+        const int event = m_events->WaitAny(m_session.model.timing.Scaled(waitMs));
         if (event == kQuit) {
             m_nAlive.store(0);
             return;
@@ -201,8 +203,8 @@ void CUsbPort::Run() {
         // the pauses run without it, so the window never waits for the link.
         switch (event) {
         case kPrepare: {
-            ImageLockGuard lock(ImageLock());
-            PrepareNextFrame(TheModel(), tx);
+            ImageLockGuard lock(m_session.ImageLock());
+            m_session.protocol.PrepareNextFrame(tx);
             m_events->Reset(kPrepare);
             m_events->Set(kSend);
             break;
@@ -228,8 +230,8 @@ void CUsbPort::Run() {
         }
         int sleepMs = 0;
         {
-            ImageLockGuard lock(ImageLock()); // the queue belongs to the lock
-            if (TheProtocol().Queue().IsEmpty()) {
+            ImageLockGuard lock(m_session.ImageLock()); // the queue belongs to the lock
+            if (m_session.protocol.Queue().IsEmpty()) {
                 sleepMs = timing::kUsbIdleSleep;
             } else if (tx.busy) {
                 sleepMs = timing::kUsbBusySleep;
@@ -237,7 +239,7 @@ void CUsbPort::Run() {
             waitMs = tx.replyPending ? timing::kUsbWaitReplyPending : timing::kUsbWait;
         }
         if (sleepMs > 0) {
-            timing::Sleep(sleepMs);
+            m_session.model.timing.Sleep(sleepMs);
         }
     }
 }
@@ -261,17 +263,17 @@ bool CUsbPort::SendStep() {
         }
     }
     {
-        ImageLockGuard lock(ImageLock());
+        ImageLockGuard lock(m_session.ImageLock());
         tx.replyPending = 1;
     }
     if (tx.shortPause) {
-        timing::Sleep(timing::kUsbShortPause);
+        m_session.model.timing.Sleep(timing::kUsbShortPause);
     }
     if (tx.longPause) {
-        timing::Sleep(timing::kUsbLongPause);
+        m_session.model.timing.Sleep(timing::kUsbLongPause);
     }
     if (tx.busy) {
-        timing::Sleep(timing::kUsbBusyPause);
+        m_session.model.timing.Sleep(timing::kUsbBusyPause);
     }
     return true;
 }
@@ -296,21 +298,21 @@ bool CUsbPort::ReceiveStep() {
             }
             // Up to one poll interval, cut short when bytes arrive: the interval still bounds the wait
             // (61 empty polls), but a reply is taken as soon as it is there.
-            bridge::WaitThreadData(m_hDevice, timing::Scaled(tx.busy ? timing::kUsbEmptyPollSleepBusy
+            bridge::WaitThreadData(m_hDevice, m_session.model.timing.Scaled(tx.busy ? timing::kUsbEmptyPollSleepBusy
                                                                      : timing::kUsbEmptyPollSleep));
             continue;
         }
         emptyPolls = 0;
         std::uint32_t length = std::min<std::uint32_t>(waiting, m_receiveBuffer.size());
         if (!CH9326ReadThreadData(m_hDevice, m_receiveBuffer.data(), &length) || length == 0) {
-            timing::Sleep(timing::kUsbReadRetrySleep);
+            m_session.model.timing.Sleep(timing::kUsbReadRetrySleep);
             continue;
         }
         int accepted = 0;
         bool refused = false;
         {
-            ImageLockGuard lock(ImageLock()); // applying a reply changes the model
-            accepted = TheProtocol().FeedBytes(TheModel(), TRANSPORT_USB, m_receiveBuffer.data(),
+            ImageLockGuard lock(m_session.ImageLock()); // applying a reply changes the model
+            accepted = m_session.protocol.FeedBytes(TRANSPORT_USB, m_receiveBuffer.data(),
                                                static_cast<int>(length));
             refused = Rx().error != 0;
         }
@@ -322,25 +324,25 @@ bool CUsbPort::ReceiveStep() {
         }
         if (!accepted) {
             if (fed >= kReceiveBound) {
-                ImageLockGuard lock(ImageLock());
-                ResetRecords(TRANSPORT_USB, false); // the parser hunts afresh on the retry
+                ImageLockGuard lock(m_session.ImageLock());
+                m_session.protocol.ResetRecords(TRANSPORT_USB, false); // the parser hunts afresh on the retry
                 return false;
             }
             bridge::WaitThreadData(m_hDevice,
-                                   timing::Scaled(timing::kUsbPartialSleep)); // the rest of the reply
+                                   m_session.model.timing.Scaled(timing::kUsbPartialSleep)); // the rest of the reply
             continue;
         }
         m_events->Set(kPrepare);
         CH9326ClearThreadData(m_hDevice);
-        timing::Sleep(timing::kUsbAcceptedSleep);
-        ImageLockGuard lock(ImageLock());
+        m_session.model.timing.Sleep(timing::kUsbAcceptedSleep);
+        ImageLockGuard lock(m_session.ImageLock());
         tx.replyPending = 0;
         return true;
     }
 }
 
 void CUsbPort::FailureStep(Event failed) {
-    ImageLockGuard lock(ImageLock());
+    ImageLockGuard lock(m_session.ImageLock());
     FrameRecord& tx = Tx();
     tx.failureCounter = static_cast<std::uint8_t>(tx.failureCounter + 1);
     if (tx.failureCounter > kMaxRetries) {
@@ -353,8 +355,8 @@ void CUsbPort::FailureStep(Event failed) {
 void CUsbPort::ReportFailure() {
     m_nStopRequested.store(1);
     m_failed.store(true);
-    ImageLockGuard lock(ImageLock());
-    Hooks().PostMessage(MSG_TRANSPORT_FAILED, TRANSPORT_USB, Tx().rescanOnFailure);
+    ImageLockGuard lock(m_session.ImageLock());
+    m_session.Hooks().PostMessage(MSG_TRANSPORT_FAILED, TRANSPORT_USB, Tx().rescanOnFailure);
 }
 
 } // namespace kel

@@ -21,9 +21,11 @@ inline constexpr int kUsbReportBytes = 31;
 // send position and setting the last-chunk flag on the final piece. False when the frame is all sent.
 bool NextUsbReport(FrameRecord& tx, std::span<std::uint8_t, kUsbReportBytes> report);
 
+struct Session;
+
 class CUsbPort {
   public:
-    CUsbPort();
+    explicit CUsbPort(Session& session);
     virtual ~CUsbPort();
     CUsbPort(const CUsbPort&) = delete;
     CUsbPort& operator=(const CUsbPort&) = delete;
@@ -54,7 +56,11 @@ class CUsbPort {
     bool ReceiveStep();
     void FailureStep(Event failed);
     void ReportFailure();
+    void Box(const char* text);
+    FrameRecord& Tx();
+    FrameRecord& Rx();
 
+    Session& m_session;
     std::atomic<int> m_nStopRequested{0};
     std::atomic<int> m_nAlive{0};
     std::atomic<bool> m_failed{false};

@@ -28,7 +28,4 @@ class ProgressLog {
     std::unique_ptr<std::FILE, FileCloser> m_file;
 };
 
-// The application's log.
-ProgressLog& TheProgressLog();
-
 } // namespace kel

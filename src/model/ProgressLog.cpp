@@ -1,5 +1,5 @@
 // The "ss.txt" progress log.
-#include "protocol/ProgressLog.h"
+#include "model/ProgressLog.h"
 
 namespace kel {
 
@@ -37,11 +37,6 @@ void ProgressLog::Line(int minimum, int maximum, int position) {
     std::fseek(m_file.get(), 0, SEEK_END);
     std::fprintf(m_file.get(), "最小%d,最大%d,当前Pos为%d\n", minimum, maximum, position); // UTF-8 source
     std::fflush(m_file.get());
-}
-
-ProgressLog& TheProgressLog() {
-    static ProgressLog log;
-    return log;
 }
 
 } // namespace kel
